@@ -1,0 +1,53 @@
+#ifndef LUMEQ_GEOMETRY_H
+#define LUMEQ_GEOMETRY_H
+
+#include "Geometry/BoundingBox.h"
+#include "render/Material.h"
+#include "scene/AbstractObject.h"
+
+#include <QGLBuffer>
+#include <QVector>
+#include <QVector3D>
+
+class Intersection;
+class Ray;
+
+// Base of the unit shapes centred on the origin of their own space. The mesh
+// is uploaded on the first draw, where a GL context is current, so a shape
+// that is never drawn owns no GL objects.
+class Geometry : public AbstractObject
+{
+public:
+    Geometry(AbstractObject* parent, const Material& material);
+    ~Geometry() override;
+
+    void draw(ShaderProgram* program) override;
+
+    // Called from every thread of the fluid's integration pass at once: an
+    // override may read only the shape and its arguments.
+    virtual bool intersect(const Ray& ray, Intersection& intersection) const;
+    virtual BoundingBox boundingBox() const = 0;
+    virtual QVector3D randomPoint() const = 0;
+    virtual void buildMesh() = 0;
+
+    const Material& material() const { return shapeMaterial; }
+    int indexCount() const { return indices; }
+    bool hasMesh() const { return indexBuffer.isCreated(); }
+
+protected:
+    void uploadVertices(const QVector<QVector3D>& data);
+    void uploadNormals(const QVector<QVector3D>& data);
+    void uploadIndices(const QVector<unsigned int>& data);
+
+    // Maps a value of rand() to [-1, 1); the scale is 2^-31, not 1/RAND_MAX.
+    static double unitRandom(int r) { return 2.0 * double(r) * (1.0 / 2147483648.0) - 1.0; }
+
+private:
+    Material shapeMaterial;
+    QGLBuffer vertexBuffer;
+    QGLBuffer normalBuffer;
+    QGLBuffer indexBuffer;
+    int indices;
+};
+
+#endif

@@ -1,0 +1,32 @@
+# Lumeq: the two everyday commands are `make run` and `make test`.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+XVFB := xvfb-run -a -s "-screen 0 1600x1200x24"
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release >/dev/null
+
+build: configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	@scripts/check-display
+	@$(BUILD_DIR)/lumeq
+
+# Every test through CTest. GUI and GL tests open real windows, so the
+# whole run happens inside a private Xvfb server of its own.
+test: build
+	@$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+
+bench: build
+	@scripts/run-benchmarks $(BUILD_DIR)
+
+clean:
+	@rm -rf $(BUILD_DIR)

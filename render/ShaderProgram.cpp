@@ -1,0 +1,130 @@
+#include "render/ShaderProgram.h"
+
+#include "render/Material.h"
+#include "scene/Camera.h"
+
+#include <cstdio>
+
+ShaderProgram::ShaderProgram()
+    : program(static_cast<QObject*>(nullptr))
+    , vertexLocation(-1)
+    , normalLocation(-1)
+    , viewProjectionMatrixLocation(-1)
+    , modelMatrixLocation(-1)
+    , normalMatrixLocation(-1)
+    , lightDirectionLocation(-1)
+    , cameraPositionLocation(-1)
+    , isUsingCubemapLocation(-1)
+    , diffuseLocation(-1)
+    , enableRefractionLocation(-1)
+    , refractiveIndexLocation(-1)
+{
+}
+
+static void reportShaderFailure(const char* what, const QString& path, const QString& log)
+{
+    std::fprintf(stderr, "lumeq: could not %s %s: %s\n", what, qPrintable(path),
+                 qPrintable(log.trimmed()));
+}
+
+void ShaderProgram::build(const QString& vertexShaderPath, const QString& fragmentShaderPath)
+{
+    if (!program.addShaderFromSourceFile(QGLShader::Vertex, vertexShaderPath))
+        reportShaderFailure("compile the vertex shader", vertexShaderPath, program.log());
+    if (!program.addShaderFromSourceFile(QGLShader::Fragment, fragmentShaderPath))
+        reportShaderFailure("compile the fragment shader", fragmentShaderPath, program.log());
+    if (!program.link())
+        reportShaderFailure("link the shader program from", vertexShaderPath + " and " + fragmentShaderPath,
+                            program.log());
+
+    vertexLocation = program.attributeLocation("vertex");
+    normalLocation = program.attributeLocation("normal");
+    viewProjectionMatrixLocation = program.uniformLocation("viewProjectionMatrix");
+    modelMatrixLocation = program.uniformLocation("modelMatrix");
+    normalMatrixLocation = program.uniformLocation("normalMatrix");
+    lightDirectionLocation = program.uniformLocation("light.direction");
+    cameraPositionLocation = program.uniformLocation("camera.position");
+    isUsingCubemapLocation = program.uniformLocation("material.isUsingCubemap");
+    diffuseLocation = program.uniformLocation("material.diffuse");
+    enableRefractionLocation = program.uniformLocation("material.enableRefraction");
+    refractiveIndexLocation = program.uniformLocation("material.refractiveIndex");
+}
+
+void ShaderProgram::bind()
+{
+    program.bind();
+}
+
+void ShaderProgram::setCamera(const Camera& camera)
+{
+    const QMatrix4x4& world = camera.worldMatrix();
+    const QMatrix4x4 view = world.inverted();
+    program.setUniformValue(viewProjectionMatrixLocation, camera.projectionMatrix() * view);
+    program.setUniformValue(lightDirectionLocation, world.column(2).toVector3D());
+    program.setUniformValue(cameraPositionLocation, world.column(3).toVector3D());
+}
+
+void ShaderProgram::setModelMatrix(const QMatrix4x4& model)
+{
+    program.setUniformValue(modelMatrixLocation, model);
+    program.setUniformValue(normalMatrixLocation, model.normalMatrix());
+}
+
+void ShaderProgram::setMaterial(const Material& material)
+{
+    program.setUniformValue(isUsingCubemapLocation, GLint(material.isUsingCubemap() ? 1 : 0));
+
+    // An unset colour reads as opaque black.
+    const QColor& diffuse = material.diffuse();
+    if (diffuse.isValid())
+        program.setUniformValue(diffuseLocation, GLfloat(diffuse.redF()), GLfloat(diffuse.greenF()),
+                                GLfloat(diffuse.blueF()), GLfloat(diffuse.alphaF()));
+    else
+        program.setUniformValue(diffuseLocation, 0.0f, 0.0f, 0.0f, 1.0f);
+
+    program.setUniformValue(refractiveIndexLocation, GLfloat(material.refractiveIndex()));
+    // Exact comparison on purpose: only an index of exactly 1 switches
+    // refraction off; a NaN index counts as different.
+    const bool refracts = !(material.refractiveIndex() == 1.0f);
+    program.setUniformValue(enableRefractionLocation, GLint(refracts ? 1 : 0));
+}
+
+void ShaderProgram::setVertexBuffer()
+{
+    program.setAttributeBuffer(vertexLocation, GL_FLOAT, 0, 3, 0);
+}
+
+void ShaderProgram::setNormalBuffer()
+{
+    program.setAttributeBuffer(normalLocation, GL_FLOAT, 0, 3, 0);
+}
+
+void ShaderProgram::setVertexArray(const QVector3D* values)
+{
+    program.setAttributeArray(vertexLocation, values);
+}
+
+void ShaderProgram::setNormalArray(const QVector3D* values)
+{
+    program.setAttributeArray(normalLocation, values);
+}
+
+void ShaderProgram::enableVertexArray()
+{
+    program.enableAttributeArray(vertexLocation);
+}
+
+void ShaderProgram::enableNormalArray()
+{
+    program.enableAttributeArray(normalLocation);
+}
+
+void ShaderProgram::disableVertexArray()
+{
+    program.disableAttributeArray(vertexLocation);
+}
+
+void ShaderProgram::disableNormalArray()
+{
+    program.disableAttributeArray(normalLocation);
+}
