@@ -9,7 +9,7 @@
 class ImplicitSurface
 {
 public:
-    virtual void evaluate(const QVector3D& point, float& value, QVector3D& gradient) = 0;
+    virtual void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const = 0;
 
 protected:
     // Nobody deletes a field through this interface.

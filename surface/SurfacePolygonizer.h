@@ -1,0 +1,86 @@
+#ifndef LUMEQ_SURFACEPOLYGONIZER_H
+#define LUMEQ_SURFACEPOLYGONIZER_H
+
+#include "Geometry/BoundingBox.h"
+
+#include <QMatrix4x4>
+#include <QVector>
+#include <QVector3D>
+
+class ImplicitSurface;
+class ShaderProgram;
+
+// Samples an implicit surface on a regular grid over a fixed box and cuts
+// every grid cell into six tetrahedra to polygonise the field's zero level.
+// The triangles (with per-vertex normals from the interpolated gradient) are
+// drawn from client memory. The output arrays are kept between passes and
+// only ever grow, so a steady surface allocates nothing per frame.
+class SurfacePolygonizer
+{
+public:
+    // The cell counts must be at least 1.
+    SurfacePolygonizer(const BoundingBox& bounds, unsigned cellsX, unsigned cellsY, unsigned cellsZ);
+
+    // One frame: extractSurface() then renderTriangles(). Needs a current GL
+    // context with the program bound.
+    void drawSurface(const QMatrix4x4& modelMatrix, ShaderProgram* program, const ImplicitSurface& surface);
+
+    // Samples the field at every node and rebuilds the triangle list. No GL.
+    void extractSurface(const ImplicitSurface& surface);
+
+    int nodeIndex(unsigned x, unsigned y, unsigned z) const
+    {
+        return int(x + (cellsX + 1) * (y + (cellsY + 1) * z));
+    }
+    QVector3D nodePosition(unsigned x, unsigned y, unsigned z) const;
+
+    // The steps of a pass. Public so that single cells and tetrahedra can be
+    // set up and polygonised on their own.
+    void sampleField(const ImplicitSurface& surface);
+    void renderTriangles(const QMatrix4x4& modelMatrix, ShaderProgram* program);
+    void polygonizeCell(unsigned i, unsigned j, unsigned k);
+    void polygonizeTetrahedron(int V0, int V1, int V2, int V3);
+    void emitCornerTriangle(int a, int b, int c, int d);
+    void emitQuad(int a, int b, int c, int d);
+    void appendTriangle(const QVector3D& position0, const QVector3D& position1, const QVector3D& position2,
+                        const QVector3D& normal0, const QVector3D& normal1, const QVector3D& normal2);
+
+    // Overwrites one node's sample, as sampleField would.
+    void setNodeSample(int index, float value, const QVector3D& gradient);
+    // Forgets the triangles of the last pass; the arrays keep their size.
+    void clearTriangles() { vertexTotal = 0; }
+
+    int vertexCount() const { return vertexTotal; }
+    const QVector<QVector3D>& vertices() const { return vertexArray; }
+    const QVector<QVector3D>& normals() const { return normalArray; }
+
+    const QVector<float>& nodeValues() const { return values; }
+    const QVector<QVector3D>& nodeGradients() const { return gradients; }
+    const QVector<QVector3D>& nodePositions() const { return positions; }
+    int nodeCount() const { return positions.size(); }
+
+    const BoundingBox& bounds() const { return box; }
+    unsigned cellCountX() const { return cellsX; }
+    unsigned cellCountY() const { return cellsY; }
+    unsigned cellCountZ() const { return cellsZ; }
+    QVector3D cellSize() const { return QVector3D(cellSizeX, cellSizeY, cellSizeZ); }
+
+private:
+    void computeNodePositions();
+
+    QVector<float> values;
+    QVector<QVector3D> gradients;
+    QVector<QVector3D> positions;
+    BoundingBox box;
+    unsigned cellsX;
+    unsigned cellsY;
+    unsigned cellsZ;
+    float cellSizeX;
+    float cellSizeY;
+    float cellSizeZ;
+    int vertexTotal;
+    QVector<QVector3D> vertexArray;
+    QVector<QVector3D> normalArray;
+};
+
+#endif
