@@ -1,1 +1,31 @@
-int main() { return 0; }
+#include "app/DisplayCheck.h"
+#include "app/MainWindow.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (!DisplayCheck::displayUsable(argc, argv)) {
+        std::fprintf(stderr,
+                     "lumeq needs an X11 display to open its window and cannot reach one; "
+                     "run it in a desktop session or under xvfb-run.\n");
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    {
+        MainWindow window;
+        window.show();
+
+        // No Qt event loop: every turn handles the pending events and then
+        // paints one frame, as fast as the frames can be made.
+        while (!window.isHidden()) {
+            QCoreApplication::processEvents();
+            window.step();
+        }
+    }
+    return 0;
+}

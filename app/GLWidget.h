@@ -1,0 +1,64 @@
+#ifndef LUMEQ_GLWIDGET_H
+#define LUMEQ_GLWIDGET_H
+
+#include "app/FrameClock.h"
+#include "render/ShaderProgram.h"
+
+#include <QGLWidget>
+#include <QPoint>
+
+class Scene;
+class QKeyEvent;
+class QMouseEvent;
+
+// The OpenGL view. It paints only when asked (the main loop calls updateGL()
+// once per turn), runs the frame's walks over the shown scene, and turns the
+// user's keys and drags into changes of that scene.
+class GLWidget : public QGLWidget
+{
+    Q_OBJECT
+
+public:
+    // Closest and farthest the right-button zoom may bring the camera to the
+    // scene origin. Keeping away from the origin keeps every zoom reversible;
+    // the far bound keeps the camera inside the sky box.
+    static constexpr float minimumCameraDistance = 0.1f;
+    static constexpr float maximumCameraDistance = 45.0f;
+
+    explicit GLWidget(QWidget* parent = nullptr);
+    ~GLWidget() override;
+
+    // Shows `scene` from the next frame on (null shows nothing) and gives
+    // its camera the view's present size. Does not repaint.
+    void setScene(Scene* scene);
+
+    Scene* currentScene() const { return shownScene; }
+    bool isPaused() const { return paused; }
+    bool isRotatingFluid() const { return rotateFluid; }
+    int heldMouseButtons() const { return mouseButtons; }
+    QPoint lastMousePosition() const { return lastMousePos; }
+    const FrameClock& frameClock() const { return clock; }
+    ShaderProgram& shaderProgram() { return program; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+    void initializeGL() override;
+    void resizeGL(int width, int height) override;
+    void paintGL() override;
+
+private:
+    ShaderProgram program;
+    Scene* shownScene;
+    bool paused;
+    FrameClock clock;
+    int mouseButtons;
+    QPoint lastMousePos;
+    bool rotateFluid;
+};
+
+#endif
