@@ -1,0 +1,23 @@
+#ifndef LUMEQ_CYLINDER_H
+#define LUMEQ_CYLINDER_H
+
+#include "Geometry/Geometry.h"
+#include "Geometry/MeshData.h"
+
+// Radius 0.5 around the y axis, from y = -0.5 to 0.5, closed by two caps.
+class Cylinder : public Geometry
+{
+public:
+    Cylinder(AbstractObject* parent, const Material& material);
+
+    bool intersect(const Ray& ray, Intersection& intersection) const override;
+    BoundingBox boundingBox() const override;
+    QVector3D randomPoint() const override;
+    void buildMesh() override;
+
+    // The mesh lists that buildMesh uploads: 60 segments, 242 vertices and
+    // 720 indices (bottom cap, side, top cap).
+    static MeshData meshData();
+};
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef LUMEQ_SPHERE_H
+#define LUMEQ_SPHERE_H
+
+#include "Geometry/Geometry.h"
+#include "Geometry/MeshData.h"
+
+// Radius 0.5 around the origin.
+class Sphere : public Geometry
+{
+public:
+    Sphere(AbstractObject* parent, const Material& material);
+
+    bool intersect(const Ray& ray, Intersection& intersection) const override;
+    BoundingBox boundingBox() const override;
+    QVector3D randomPoint() const override;
+    void buildMesh() override;
+
+    // The mesh lists that buildMesh uploads: two poles and 29 rings of 30
+    // vertices (872 in all) and 5220 indices.
+    static MeshData meshData();
+};
+
+#endif
