@@ -1,0 +1,330 @@
+#include "fluid/SPH.h"
+
+#include "Geometry/Geometry.h"
+#include "Geometry/Intersection.h"
+#include "Geometry/Ray.h"
+#include "app/FrameClock.h"
+#include "render/ShaderProgram.h"
+
+#include <cmath>
+
+namespace {
+
+// A ray that keeps reporting a hit without shortening the motion (t = 0
+// again and again) must not hang a frame.
+const int maxCollisionsPerStep = 16;
+
+Material greyMaterial()
+{
+    return Material(QColor(128, 128, 128, 255));
+}
+
+}
+
+SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, float viscosity, float stiffness,
+         float surfaceTension, unsigned gridCellsX, unsigned gridCellsY, unsigned gridCellsZ,
+         unsigned surfaceCellsX, unsigned surfaceCellsY, unsigned surfaceCellsZ, int particleCount,
+         float restDensity, float fluidVolume, float maxTimeStep, const QVector3D& gravity)
+    : AbstractObject(parent)
+    , containerShape(container)
+    , poly6Coeff(0.0f)
+    , spikyCoeff(0.0f)
+    , viscosityCoeff(0.0f)
+    , rho0(restDensity)
+    , h(smoothingLength)
+    , hSquared(smoothingLength * smoothingLength)
+    , mu(viscosity)
+    , k(stiffness)
+    , sigma(surfaceTension)
+    , maxStep(maxTimeStep)
+    , gravityVector(gravity)
+    , store(particleCount)
+    , neighbourGrid(fluidBounds(), gridCellsX, gridCellsY, gridCellsZ, smoothingLength)
+    , polygonizer(fluidBounds(), surfaceCellsX, surfaceCellsY, surfaceCellsZ)
+    , mode(0)
+    , fluidMaterial(greyMaterial())
+    , newDensities(particleCount > 0 ? particleCount : 0)
+{
+    computeKernelCoefficients();
+    seedParticles(fluidVolume);
+}
+
+SPH::~SPH() = default;
+
+void SPH::computeKernelCoefficients()
+{
+    // Powers of h from the stored single-precision h^2, in extended
+    // precision; each coefficient is rounded once.
+    const long double s = hSquared;
+    const long double s3 = s * s * s;
+    const long double hl = h;
+    // c6 = 315 / (64 pi h^9)
+    poly6Coeff = float(315.0L / (s * s3 * hl * (long double)201.06192982974676));
+    // cs = cv = 45 / (pi h^6)
+    const float coefficient = float(45.0L / (s3 * (long double)3.141592653589793));
+    spikyCoeff = coefficient;
+    viscosityCoeff = coefficient;
+}
+
+BoundingBox SPH::fluidBounds() const
+{
+    // The container's box enlarged by 20 % about its centre.
+    const BoundingBox box = containerShape->boundingBox();
+    const QVector3D& min = box.min();
+    const QVector3D& max = box.max();
+    float lower[3];
+    float upper[3];
+    for (int a = 0; a < 3; ++a) {
+        const double centre = (double(min[a]) + double(max[a])) * 0.5;
+        lower[a] = float(centre + (double(min[a]) - centre) * 1.2);
+        upper[a] = float(centre + (double(max[a]) - centre) * 1.2);
+    }
+    return BoundingBox(QVector3D(lower[0], lower[1], lower[2]), QVector3D(upper[0], upper[1], upper[2]));
+}
+
+void SPH::seedParticles(float fluidVolume)
+{
+    const int count = store.count();
+    const float totalMass = fluidVolume * rho0;
+    const float mass = totalMass / float(count);
+    if (count < 1)
+        return;
+    for (int i = 0; i < count; ++i) {
+        Particle& particle = store[i];
+        particle.mass = mass;
+        particle.density = rho0;
+        particle.volume = mass / rho0;
+        particle.position = containerShape->randomPoint();
+        particle.cell = neighbourGrid.cellIndex(particle.position);
+        neighbourGrid.addParticle(particle.cell, i);
+    }
+}
+
+void SPH::zeroVelocities()
+{
+    const int count = store.count();
+    for (int i = 0; i < count; ++i)
+        store[i].velocity = QVector3D(0.0f, 0.0f, 0.0f);
+}
+
+QVector3D SPH::localGravity() const
+{
+    // Only the 3x3 part acts on a direction; translation is ignored.
+    return localMatrix().inverted().mapVector(gravityVector);
+}
+
+void SPH::animate(FrameClock* clock)
+{
+    float dt = clock->frameSeconds();
+    if (dt > maxStep)
+        dt = maxStep;
+    step(dt);
+}
+
+void SPH::step(float dt)
+{
+    computeDensities();
+    computeAccelerations();
+    integrate(dt);
+}
+
+void SPH::computeDensities()
+{
+    const int count = store.count();
+    const Particle* particles = store.constData();
+    Particle* writable = store.data();
+    const QVector<int>* neighbours = neighbourGrid.neighbourLists();
+    const QVector<int>* cells = neighbourGrid.particleLists();
+    float* densityOut = newDensities.data();
+
+#pragma omp parallel
+    {
+#pragma omp for schedule(guided, 1) nowait
+        for (int i = 0; i < count; ++i) {
+            const Particle& pi = particles[i];
+            // rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j)
+            float total = 0.0f;
+            float norm = 0.0f;
+            const QVector<int>& around = neighbours[pi.cell];
+            for (const int cell : around) {
+                for (const int j : cells[cell]) {
+                    const Particle& pj = particles[j];
+                    const float dx = pi.position.x() - pj.position.x();
+                    const float dy = pi.position.y() - pj.position.y();
+                    const float dz = pi.position.z() - pj.position.z();
+                    const float r2 = dx * dx + dy * dy + dz * dz;
+                    if (!(hSquared > r2))
+                        continue;
+                    const float mw = pj.mass * poly6(r2);
+                    total += mw;
+                    norm += mw / pj.density;
+                }
+            }
+            const float density = total / norm;
+            densityOut[i] = density;
+            writable[i].volume = pi.mass / density;
+            writable[i].pressure = pressureFromDensity(total);
+        }
+    }
+
+    // Publish the new densities only now that nobody reads the old ones.
+    for (int i = 0; i < count; ++i)
+        writable[i].density = densityOut[i];
+}
+
+void SPH::computeAccelerations()
+{
+    const int count = store.count();
+    const Particle* particles = store.constData();
+    Particle* writable = store.data();
+    const QVector<int>* neighbours = neighbourGrid.neighbourLists();
+    const QVector<int>* cells = neighbourGrid.particleLists();
+    const QVector3D gLocal = localGravity();
+
+#pragma omp parallel
+    {
+#pragma omp for schedule(guided, 1) nowait
+        for (int i = 0; i < count; ++i) {
+            const Particle& pi = particles[i];
+            const float xi = pi.position.x(), yi = pi.position.y(), zi = pi.position.z();
+            const float vxi = pi.velocity.x(), vyi = pi.velocity.y(), vzi = pi.velocity.z();
+            const float pressureI = pi.pressure;
+            float s = 0.0f;
+            float px = 0.0f, py = 0.0f, pz = 0.0f;
+            float vx = 0.0f, vy = 0.0f, vz = 0.0f;
+            float cx = 0.0f, cy = 0.0f, cz = 0.0f;
+            const QVector<int>& around = neighbours[pi.cell];
+            for (const int cell : around) {
+                for (const int j : cells[cell]) {
+                    const Particle& pj = particles[j];
+                    const float dx = xi - pj.position.x();
+                    const float dy = yi - pj.position.y();
+                    const float dz = zi - pj.position.z();
+                    const float r2 = dx * dx + dy * dy + dz * dz;
+                    if (!(hSquared > r2))
+                        continue;
+                    const float w = poly6(r2);
+                    const float r = std::sqrt(r2);
+                    const float vj = pj.volume;
+                    // S += Vj W
+                    s += vj * w;
+                    // Pacc -= Vj (Pi + Pj) / 2 * spiky(r) * rij
+                    const float p = vj * ((pressureI + pj.pressure) * 0.5f) * spikyGradientFactor(r);
+                    px -= p * dx;
+                    py -= p * dy;
+                    pz -= p * dz;
+                    // Vacc += Vj lap(r) (vj - vi)
+                    const float v = vj * viscosityLaplacian(r);
+                    vx += v * (pj.velocity.x() - vxi);
+                    vy += v * (pj.velocity.y() - vyi);
+                    vz += v * (pj.velocity.z() - vzi);
+                    // Cacc += W rij
+                    cx += w * dx;
+                    cy += w * dy;
+                    cz += w * dz;
+                }
+            }
+            // a = ((mu/S) Vacc - (k/S) Pacc - (sigma/S) Cacc) / rho_i + g
+            const float viscous = mu / s;
+            const float stiff = k / s;
+            const float cohesive = sigma / s;
+            const float density = pi.density;
+            const float ax = (viscous * vx - stiff * px - cohesive * cx) / density + gLocal.x();
+            const float ay = (viscous * vy - stiff * py - cohesive * cy) / density + gLocal.y();
+            const float az = (viscous * vz - stiff * pz - cohesive * cz) / density + gLocal.z();
+            writable[i].acceleration = QVector3D(ax, ay, az);
+        }
+    }
+}
+
+void SPH::integrate(float dt)
+{
+    const int count = store.count();
+    Particle* particles = store.data();
+    const NeighbourGrid& lookup = neighbourGrid;
+    NeighbourGrid& registry = neighbourGrid;
+    const Geometry* shape = containerShape;
+
+#pragma omp parallel
+    {
+#pragma omp for schedule(guided, 1) nowait
+        for (int i = 0; i < count; ++i) {
+            Particle& particle = particles[i];
+            // Semi-implicit Euler: the displacement uses the new velocity.
+            particle.velocity += dt * particle.acceleration;
+            QVector3D displacement = dt * particle.velocity;
+
+            // Stop at the wall, drop the normal parts of velocity and of the
+            // rest of the motion, slide on along the wall.
+            for (int hits = 0; hits < maxCollisionsPerStep; ++hits) {
+                Intersection hit;
+                if (!shape->intersect(Ray(particle.position, displacement), hit) || hit.t() > 1.0f)
+                    break;
+                const QVector3D& n = hit.normal();
+                particle.position = hit.point() - 0.001f * n;
+                particle.velocity = particle.velocity - QVector3D::dotProduct(particle.velocity, n) * n;
+                displacement = (displacement - QVector3D::dotProduct(displacement, n) * n) * (1.0f - hit.t());
+            }
+            particle.position += displacement;
+
+            const int cell = lookup.cellIndex(particle.position);
+            if (cell != particle.cell) {
+#pragma omp critical
+                {
+                    registry.removeParticle(particle.cell, i);
+                    registry.addParticle(cell, i);
+                }
+                particle.cell = cell;
+            }
+        }
+    }
+}
+
+void SPH::evaluate(const QVector3D& point, float& value, QVector3D& gradient) const
+{
+    const Particle* particles = store.constData();
+    const QVector<int>* cells = neighbourGrid.particleLists();
+    float sum = 0.0f;
+    float gx = 0.0f, gy = 0.0f, gz = 0.0f;
+    for (const int cell : neighbourGrid.neighbourCells(neighbourGrid.cellIndex(point))) {
+        for (const int j : cells[cell]) {
+            const Particle& pj = particles[j];
+            const float dx = point.x() - pj.position.x();
+            const float dy = point.y() - pj.position.y();
+            const float dz = point.z() - pj.position.z();
+            const float r2 = dx * dx + dy * dy + dz * dz;
+            if (!(hSquared > r2))
+                continue;
+            // value += m_j W(r^2); gradient -= (-3 c6 (h^2 - r^2)^2) r
+            sum += pj.mass * poly6(r2);
+            const float f = poly6GradientFactor(r2);
+            gx -= f * dx;
+            gy -= f * dy;
+            gz -= f * dz;
+        }
+    }
+    value = float(double(sum / rho0) - 0.7);
+    gradient = QVector3D(gx / rho0, gy / rho0, gz / rho0);
+}
+
+void SPH::draw(ShaderProgram* program)
+{
+    program->setMaterial(fluidMaterial);
+    if (mode == 0)
+        store.drawParticles(worldMatrix(), program);
+    else if (mode == 1)
+        polygonizer.drawSurface(worldMatrix(), program, *this);
+}
+
+void SPH::toggleDrawMode()
+{
+    mode = mode == 0 ? 1 : 0;
+}
+
+void SPH::toggleRefraction()
+{
+    if (fluidMaterial.refractiveIndex() == 1.0f)
+        fluidMaterial = Material(1.33f);
+    else
+        fluidMaterial = greyMaterial();
+}
