@@ -1,5 +1,6 @@
 #include "app/GLWidget.h"
 
+#include "fluid/SPH.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
@@ -17,6 +18,7 @@
 
 GLWidget::GLWidget(QWidget* parent)
     : QGLWidget(QGLFormat(QGL::DoubleBuffer | QGL::DepthBuffer), parent)
+    , cubeMap(QStringLiteral(":/Images/Checker/"))
     , shownScene(nullptr)
     , paused(false)
     , mouseButtons(0)
@@ -40,8 +42,11 @@ void GLWidget::initializeGL()
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0.75f, 0.75f, 0.75f, 1.0f);
     program.build();
-    // The program stays bound for the life of the context: it is the only one.
+    cubeMap.create();
+    // Program and texture stay bound for the life of the context: they are
+    // the only ones.
     program.bind();
+    cubeMap.bind();
 }
 
 void GLWidget::resizeGL(int width, int height)
@@ -73,6 +78,18 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
     // Qt reports letters by their upper-case code whatever Shift and Caps
     // Lock say, so one comparison covers both cases.
     switch (event->key()) {
+    case Qt::Key_M:
+        if (shownScene)
+            shownScene->fluid()->toggleDrawMode();
+        break;
+    case Qt::Key_R:
+        if (shownScene)
+            shownScene->fluid()->toggleRefraction();
+        break;
+    case Qt::Key_0:
+        if (shownScene)
+            shownScene->fluid()->zeroVelocities();
+        break;
     case Qt::Key_Space:
         rotateFluid = true;
         break;
@@ -136,8 +153,15 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
         rotation.rotate(float(-dy) / 5.0f, right);
         rotation.rotate(roll, backward);
 
-        if (!rotateFluid)
+        if (rotateFluid) {
+            // The fluid, and its container with it, turns about the scene
+            // origin as the whole scene would have on screen.
+            QMatrix4x4& fluidMatrix = shownScene->fluid()->localMatrix();
+            fluidMatrix = rotation.inverted() * fluidMatrix;
+        } else {
+            // The camera orbits the origin at an unchanged distance.
             cameraMatrix = rotation * cameraMatrix;
+        }
     }
 
     if (mouseButtons & Qt::RightButton) {

@@ -2,6 +2,7 @@
 #define LUMEQ_GLWIDGET_H
 
 #include "app/FrameClock.h"
+#include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
 
 #include <QGLWidget>
@@ -39,6 +40,7 @@ public:
     QPoint lastMousePosition() const { return lastMousePos; }
     const FrameClock& frameClock() const { return clock; }
     ShaderProgram& shaderProgram() { return program; }
+    const CubeMap& environment() const { return cubeMap; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -53,6 +55,7 @@ protected:
 
 private:
     ShaderProgram program;
+    CubeMap cubeMap;
     Scene* shownScene;
     bool paused;
     FrameClock clock;

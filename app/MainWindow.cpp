@@ -3,6 +3,10 @@
 #include "app/GLWidget.h"
 #include "app/MainWindowUi.h"
 #include "scene/Scene.h"
+#include "scene/SceneCube.h"
+#include "scene/SceneCylinder.h"
+#include "scene/SceneSphere.h"
+#include "scene/SceneSphereHighRes.h"
 
 #include <QGuiApplication>
 #include <QListWidget>
@@ -55,7 +59,12 @@ void MainWindow::populateScenes()
     };
     // Created in list order: every fluid draws its starting positions from
     // the one unseeded rand() sequence, so this order fixes them all.
+    // The elements of a braced list are evaluated left to right.
     const QVector<Entry> entries = {
+        {"Sphere", new SceneSphere},
+        {"Cube", new SceneCube},
+        {"Cylinder", new SceneCylinder},
+        {"Sphere - High resolution", new SceneSphereHighRes},
     };
 
     for (const Entry& entry : entries) {
