@@ -102,38 +102,63 @@ TEST(SurfaceTetrahedron, EachCaseEmitsItsTrianglesInOrder)
     }
 }
 
-TEST(SurfaceTetrahedron, CutRoundsEachStepFromTheCornerNamedFirst)
+TEST(SurfaceTetrahedron, CaseFourCutsAQuarterOfTheWayFromV1ToV0)
 {
-    // Case 4: f0 = 0.3, f1 = -0.1, f2 and f3 positive. The second vertex of
-    // emitCornerTriangle(V1, V2, V0, V3) lies on the edge from V1 to V0, at
-    // t = 0.1 / 0.4 = 0.25 of the way from V1.
+    // f0 = 0.3, f1 = -0.1, f2 and f3 positive: case 4, whose triangle
+    // emitCornerTriangle(V1, V2, V0, V3) has its second vertex on the edge
+    // from V1 to V0, at t = 0.1 / (0.3 + 0.1) = 0.25 from V1.
     SurfacePolygonizer cell(BoundingBox(QVector3D(0.1f, 0.2f, 0.3f), QVector3D(0.8f, 1.1f, 0.65f)), 1, 1, 1);
     const int V0 = corner(0, 0, 0), V1 = corner(0, 1, 0), V2 = corner(1, 1, 0), V3 = corner(1, 1, 1);
-    const QVector3D g0(0.3f, -0.7f, 0.2f), g1(-0.4f, 0.9f, 0.1f);
-    cell.setNodeSample(V0, 0.3f, g0);
-    cell.setNodeSample(V1, -0.1f, g1);
-    cell.setNodeSample(V2, 0.6f, QVector3D(1, 0, 0));
-    cell.setNodeSample(V3, 0.2f, QVector3D(0, 1, 0));
-
+    cell.setNodeSample(V0, 0.3f, QVector3D(1, 0, 0));
+    cell.setNodeSample(V1, -0.1f, QVector3D(0, 1, 0));
+    cell.setNodeSample(V2, 0.6f, QVector3D(0, 0, 1));
+    cell.setNodeSample(V3, 0.2f, QVector3D(0, 1, 1));
     cell.polygonizeTetrahedron(V0, V1, V2, V3);
     ASSERT_EQ(cell.vertexCount(), 3);
-
     const QVector3D p0 = cell.nodePositions()[V0], p1 = cell.nodePositions()[V1];
-    // Within rounding of the exact quarter point.
-    const QVector3D quarter = 0.75f * p1 + 0.25f * p0;
-    expectNear(cell.vertices()[1], quarter, "quarter point", 0);
+    expectNear(cell.vertices()[1], 0.75f * p1 + 0.25f * p0, "quarter point", 1);
+    // Gradients (0,1,0) and (1,0,0) mixed 3 : 1, then normalised.
+    expectNear(cell.normals()[1], QVector3D(0.25f, 0.75f, 0) / std::sqrt(0.625f), "normal", 1);
+}
 
-    // Bit for bit: t = -f1 / (f0 - f1), then p1 + t (p0 - p1), per component.
-    const float difference = 0.3f - -0.1f;
-    const float t = 0.1f / difference;
-    const float dx = p0.x() - p1.x(), dy = p0.y() - p1.y(), dz = p0.z() - p1.z();
-    const float tx = t * dx, ty = t * dy, tz = t * dz;
-    EXPECT_EQ(cell.vertices()[1], QVector3D(p1.x() + tx, p1.y() + ty, p1.z() + tz));
-    const QVector3D dg = g0 - g1;
-    QVector3D gradient(g1.x() + t * dg.x(), g1.y() + t * dg.y(), g1.z() + t * dg.z());
-    gradient.normalize();
-    EXPECT_EQ(cell.normals()[1], gradient);
-    EXPECT_NEAR(cell.normals()[1].length(), 1.0f, 1e-6f);
+TEST(SurfaceTetrahedron, CutRoundsEachStepFromTheCornerNamedFirst)
+{
+    // Values and corners chosen so that cutting from the other end, or
+    // keeping the product unrounded, changes the last bit of some
+    // coordinate on each of the three edges.
+    SurfacePolygonizer cell(BoundingBox(QVector3D(0.001f, 0.189f, 0.937f), QVector3D(0.633f, 0.639f, 0.993f)), 1, 1, 1);
+    const int V[4] = {corner(0, 0, 0), corner(0, 1, 0), corner(1, 1, 0), corner(1, 1, 1)};
+    const float f[4] = {0.3f, -0.13f, 0.61f, 0.17f};
+    const QVector3D g[4] = {{0.3f, -0.7f, 0.2f}, {-0.4f, 0.9f, 0.1f}, {0.11f, 0.5f, -0.3f}, {0.7f, 0.05f, 0.6f}};
+    for (int v = 0; v < 4; ++v)
+        cell.setNodeSample(V[v], f[v], g[v]);
+
+    cell.polygonizeTetrahedron(V[0], V[1], V[2], V[3]);
+
+    // Case 4: emitCornerTriangle(V1, V2, V0, V3) cuts from V1 to V2, V0, V3.
+    ASSERT_EQ(cell.vertexCount(), 3);
+    const int ends[3] = {2, 0, 3};
+    for (int k = 0; k < 3; ++k) {
+        const int a = 1, b = ends[k];
+        const QVector3D pa = cell.nodePositions()[V[a]], pb = cell.nodePositions()[V[b]];
+        // t = -fa / (fb - fa); P = pa + t (pb - pa); every step a float.
+        const float difference = f[b] - f[a];
+        const float t = -f[a] / difference;
+        float position[3], gradient[3];
+        for (int axis = 0; axis < 3; ++axis) {
+            const float dp = pb[axis] - pa[axis];
+            const float step = t * dp;
+            position[axis] = pa[axis] + step;
+            const float dg = g[b][axis] - g[a][axis];
+            const float gradientStep = t * dg;
+            gradient[axis] = g[a][axis] + gradientStep;
+        }
+        QVector3D normal(gradient[0], gradient[1], gradient[2]);
+        normal.normalize();
+        EXPECT_EQ(cell.vertices()[k], QVector3D(position[0], position[1], position[2])) << "vertex " << k;
+        EXPECT_EQ(cell.normals()[k], normal) << "normal " << k;
+        EXPECT_NEAR(cell.normals()[k].length(), 1.0f, 1e-6f) << "normal " << k;
+    }
 }
 
 TEST(SurfaceTetrahedron, ZeroInterpolatedGradientGivesZeroNormal)
