@@ -107,6 +107,19 @@ void SPH::zeroVelocities()
         store[i].velocity = QVector3D(0.0f, 0.0f, 0.0f);
 }
 
+void SPH::placeParticle(int index, const QVector3D& position, const QVector3D& velocity)
+{
+    Particle& particle = store[index];
+    particle.position = position;
+    particle.velocity = velocity;
+    const int cell = neighbourGrid.cellIndex(position);
+    if (cell != particle.cell) {
+        neighbourGrid.removeParticle(particle.cell, index);
+        neighbourGrid.addParticle(cell, index);
+        particle.cell = cell;
+    }
+}
+
 QVector3D SPH::localGravity() const
 {
     // Only the 3x3 part acts on a direction; translation is ignored.

@@ -45,6 +45,9 @@ public:
     void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override;
 
     void zeroVelocities();
+    // Puts one particle at a chosen place and velocity and re-registers it
+    // in the grid: for setting up experiments between steps.
+    void placeParticle(int index, const QVector3D& position, const QVector3D& velocity);
     BoundingBox fluidBounds() const;
 
     // Gravity in the fluid's own frame for the present local matrix.
