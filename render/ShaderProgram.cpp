@@ -3,6 +3,8 @@
 #include "render/Material.h"
 #include "scene/Camera.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 ShaderProgram::ShaderProgram()
@@ -21,21 +23,37 @@ ShaderProgram::ShaderProgram()
 {
 }
 
-static void reportShaderFailure(const char* what, const QString& path, const QString& log)
+// An unreadable source leaves no compile log (or a stale one), so say why.
+static void reportCompileFailure(const char* stage, const QString& path, const QString& log)
 {
-    std::fprintf(stderr, "lumeq: could not %s %s: %s\n", what, qPrintable(path),
-                 qPrintable(log.trimmed()));
+    if (!QFileInfo(path).isReadable())
+        std::fprintf(stderr, "lumeq: could not read the %s shader %s\n", stage, qPrintable(path));
+    else
+        std::fprintf(stderr, "lumeq: could not compile the %s shader %s: %s\n", stage,
+                     qPrintable(path), qPrintable(log.trimmed()));
 }
 
 void ShaderProgram::build(const QString& vertexShaderPath, const QString& fragmentShaderPath)
 {
-    if (!program.addShaderFromSourceFile(QGLShader::Vertex, vertexShaderPath))
-        reportShaderFailure("compile the vertex shader", vertexShaderPath, program.log());
-    if (!program.addShaderFromSourceFile(QGLShader::Fragment, fragmentShaderPath))
-        reportShaderFailure("compile the fragment shader", fragmentShaderPath, program.log());
+    bool compiled = true;
+    if (!program.addShaderFromSourceFile(QGLShader::Vertex, vertexShaderPath)) {
+        reportCompileFailure("vertex", vertexShaderPath, program.log());
+        compiled = false;
+    }
+    if (!program.addShaderFromSourceFile(QGLShader::Fragment, fragmentShaderPath)) {
+        reportCompileFailure("fragment", fragmentShaderPath, program.log());
+        compiled = false;
+    }
+    // A compatibility context links a program that lacks a stage and runs
+    // fixed-function code in its place. Half a program would find some
+    // locations and draw something plausible; with no stage at all it finds
+    // none, and the failure shows on screen.
+    if (!compiled)
+        program.removeAllShaders();
     if (!program.link())
-        reportShaderFailure("link the shader program from", vertexShaderPath + " and " + fragmentShaderPath,
-                            program.log());
+        std::fprintf(stderr, "lumeq: could not link the shader program from %s and %s: %s\n",
+                     qPrintable(vertexShaderPath), qPrintable(fragmentShaderPath),
+                     qPrintable(program.log().trimmed()));
 
     vertexLocation = program.attributeLocation("vertex");
     normalLocation = program.attributeLocation("normal");
