@@ -1,0 +1,106 @@
+#include "Geometry/Sphere.h"
+#include "fluid/SPH.h"
+#include "render/Material.h"
+#include "surface/SurfacePolygonizer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <omp.h>
+
+#include <memory>
+
+// The surface pass without GL (sampling the fluid's field at every node,
+// then the serial cell walk) over a settled fluid in a spherical container,
+// as in the sphere scenes: 30 cells over 3000 particles and 80 cells over
+// 25000. The argument is the number of OpenMP threads.
+
+namespace {
+
+struct SettledFluid {
+    Sphere container;
+    SPH sph;
+
+    SettledFluid(float smoothingLength, unsigned gridCells, unsigned surfaceCells, int particles, float maxStep)
+        : container(nullptr, Material()),
+          sph(nullptr, &container, smoothingLength, 20.0f, 5000.0f, 0.3f, gridCells, gridCells, gridCells,
+              surfaceCells, surfaceCells, surfaceCells, particles, 998.29f, 0.5f, maxStep,
+              QVector3D(0.0f, -9.81f, 0.0f))
+    {
+        // Let the particles fall and come to rest as a pool.
+        for (int s = 0; s < 200; ++s)
+            sph.step(maxStep);
+    }
+};
+
+// Built on first use and kept for all runs of the same size.
+SettledFluid& smallFluid()
+{
+    static SettledFluid fluid(0.09f, 20, 30, 3000, 0.01f);
+    return fluid;
+}
+
+SettledFluid& largeFluid()
+{
+    static SettledFluid fluid(0.06f, 40, 80, 25000, 0.008f);
+    return fluid;
+}
+
+void extract(benchmark::State& state, SettledFluid& fluid)
+{
+    const int savedThreads = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(0)));
+    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    for (auto _ : state) {
+        polygonizer.extractSurface(fluid.sph);
+        benchmark::DoNotOptimize(polygonizer.vertices().constData());
+    }
+    state.counters["vertices"] = polygonizer.vertexCount();
+    omp_set_num_threads(savedThreads);
+}
+
+void sample(benchmark::State& state, SettledFluid& fluid)
+{
+    const int savedThreads = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(0)));
+    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    for (auto _ : state) {
+        polygonizer.sampleField(fluid.sph);
+        benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
+    }
+    omp_set_num_threads(savedThreads);
+}
+
+// The serial walk alone, over a field sampled once.
+void walk(benchmark::State& state, SettledFluid& fluid)
+{
+    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    polygonizer.sampleField(fluid.sph);
+    const unsigned cells = polygonizer.cellCountX();
+    for (auto _ : state) {
+        polygonizer.clearTriangles();
+        for (unsigned k = 0; k < cells; ++k)
+            for (unsigned j = 0; j < cells; ++j)
+                for (unsigned i = 0; i < cells; ++i)
+                    polygonizer.polygonizeCell(i, j, k);
+        benchmark::DoNotOptimize(polygonizer.vertices().constData());
+    }
+    state.counters["vertices"] = polygonizer.vertexCount();
+}
+
+void BM_Extract30(benchmark::State& state) { extract(state, smallFluid()); }
+void BM_Extract80(benchmark::State& state) { extract(state, largeFluid()); }
+void BM_Sample30(benchmark::State& state) { sample(state, smallFluid()); }
+void BM_Sample80(benchmark::State& state) { sample(state, largeFluid()); }
+void BM_Walk30(benchmark::State& state) { walk(state, smallFluid()); }
+void BM_Walk80(benchmark::State& state) { walk(state, largeFluid()); }
+
+} // namespace
+
+BENCHMARK(BM_Extract30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sample30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk30)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Extract80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sample80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Walk80)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
