@@ -1,0 +1,118 @@
+#include "Geometry/Cube.h"
+#include "Geometry/Cylinder.h"
+#include "Geometry/Intersection.h"
+#include "Geometry/Ray.h"
+#include "Geometry/Sphere.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+// How far outside the unit shape a point is, in double precision: <= 0 inside.
+double cubeExcess(double x, double y, double z)
+{
+    return std::max({std::abs(x), std::abs(y), std::abs(z)}) - 0.5;
+}
+
+double cylinderExcess(double x, double y, double z)
+{
+    return std::max(std::sqrt(x * x + z * z), std::abs(y)) - 0.5;
+}
+
+double sphereExcess(double x, double y, double z)
+{
+    return std::sqrt(x * x + y * y + z * z) - 0.5;
+}
+
+struct ShapeCase
+{
+    const char* name;
+    std::function<std::unique_ptr<Geometry>()> make;
+    double (*excess)(double, double, double);
+};
+
+const ShapeCase shapes[] = {
+    {"cube", [] { return std::unique_ptr<Geometry>(new Cube(nullptr, Material())); }, cubeExcess},
+    {"cylinder", [] { return std::unique_ptr<Geometry>(new Cylinder(nullptr, Material())); }, cylinderExcess},
+    {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere(nullptr, Material())); }, sphereExcess},
+};
+
+// Rays that start strictly inside (excess below -0.01) with random directions.
+std::vector<Ray> interiorRays(double (*excess)(double, double, double), unsigned seed, int count)
+{
+    std::mt19937 generator(seed);
+    std::uniform_real_distribution<float> coordinate(-0.5f, 0.5f);
+    std::uniform_real_distribution<float> component(-2.0f, 2.0f);
+    std::vector<Ray> rays;
+    while (int(rays.size()) < count) {
+        const QVector3D o(coordinate(generator), coordinate(generator), coordinate(generator));
+        const QVector3D d(component(generator), component(generator), component(generator));
+        if (excess(o.x(), o.y(), o.z()) < -0.01 && d.length() > 0.1f)
+            rays.emplace_back(o, d);
+    }
+    return rays;
+}
+
+} // namespace
+
+// Brute-force oracle: from inside, the hit is where the ray leaves the shape.
+// Just before t the ray is inside, just after it outside, and the point is
+// o + t d on the surface with a unit normal pointing outwards.
+TEST(ShapeIntersect, RayFromInsideHitsWhereItLeavesTheShape)
+{
+    for (const ShapeCase& shape : shapes) {
+        const std::unique_ptr<Geometry> geometry = shape.make();
+        const std::vector<Ray> rays = interiorRays(shape.excess, 12345u, 2000);
+        for (size_t i = 0; i < rays.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << shape.name << " ray " << i);
+            const Ray& ray = rays[i];
+            Intersection hit;
+            ASSERT_TRUE(geometry->intersect(ray, hit));
+            const QVector3D& o = ray.origin();
+            const QVector3D& d = ray.direction();
+            const double t = hit.t();
+            ASSERT_GT(t, 0.0);
+            const double eps = 1e-4 / d.length();
+            auto excessAt = [&](double s) {
+                return shape.excess(o.x() + s * d.x(), o.y() + s * d.y(), o.z() + s * d.z());
+            };
+            EXPECT_LT(excessAt(t - eps), 0.0);
+            EXPECT_GT(excessAt(t + eps), 0.0);
+            EXPECT_NEAR(shape.excess(hit.point().x(), hit.point().y(), hit.point().z()), 0.0, 2e-6);
+            EXPECT_NEAR(double((hit.point() - (o + hit.t() * d)).length()), 0.0, 1e-6);
+            EXPECT_NEAR(hit.normal().length(), 1.0f, 1e-5f);
+            // Outward: a small step along the normal leaves the shape.
+            const QVector3D outside = hit.point() + 0.01f * hit.normal();
+            EXPECT_GT(shape.excess(outside.x(), outside.y(), outside.z()), 0.0);
+        }
+    }
+}
+
+// The fluid asks from all threads at once; answers must not depend on it.
+TEST(ShapeIntersect, ConcurrentCallsGiveTheSerialAnswers)
+{
+    for (const ShapeCase& shape : shapes) {
+        const std::unique_ptr<Geometry> geometry = shape.make();
+        const std::vector<Ray> rays = interiorRays(shape.excess, 777u, 4000);
+        std::vector<Intersection> serial(rays.size()), parallel(rays.size());
+        std::vector<char> serialHit(rays.size()), parallelHit(rays.size());
+        for (size_t i = 0; i < rays.size(); ++i)
+            serialHit[i] = geometry->intersect(rays[i], serial[i]);
+        const Geometry* shared = geometry.get();
+#pragma omp parallel for schedule(guided, 1)
+        for (int i = 0; i < int(rays.size()); ++i)
+            parallelHit[i] = shared->intersect(rays[i], parallel[i]);
+        for (size_t i = 0; i < rays.size(); ++i) {
+            ASSERT_EQ(parallelHit[i], serialHit[i]) << shape.name << " ray " << i;
+            ASSERT_EQ(parallel[i].t(), serial[i].t()) << shape.name << " ray " << i;
+            ASSERT_EQ(parallel[i].point(), serial[i].point()) << shape.name << " ray " << i;
+            ASSERT_EQ(parallel[i].normal(), serial[i].normal()) << shape.name << " ray " << i;
+        }
+    }
+}
