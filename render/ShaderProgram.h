@@ -19,8 +19,9 @@ public:
 
     // Compiles and links the two shaders (the bundled ones unless other
     // paths are given) and caches the locations. A failure is reported on
-    // standard error; the program is then used all the same, and GL ignores
-    // uploads to the missing locations.
+    // standard error; if either shader fails to compile, neither is linked,
+    // so every location is -1. The program is then used all the same, and
+    // GL ignores uploads to the missing locations.
     void build(const QString& vertexShaderPath = QStringLiteral(":/Shaders/Refraction.vs"),
                const QString& fragmentShaderPath = QStringLiteral(":/Shaders/Refraction.fs"));
     void bind();
