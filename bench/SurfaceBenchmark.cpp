@@ -1,4 +1,5 @@
 #include "Geometry/Sphere.h"
+#include "fluid/NeighbourGrid.h"
 #include "fluid/SPH.h"
 #include "render/Material.h"
 #include "surface/SurfacePolygonizer.h"
@@ -58,6 +59,20 @@ void extract(benchmark::State& state, SettledFluid& fluid)
     omp_set_num_threads(savedThreads);
 }
 
+// Particles that one sampling pass looks at: those in the neighbour cells
+// of each node's grid cell. Sampling time over this is the field's cost
+// per particle.
+double candidatePairs(const SettledFluid& fluid)
+{
+    const NeighbourGrid& grid = fluid.sph.grid();
+    const SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    double pairs = 0;
+    for (const QVector3D& node : polygonizer.nodePositions())
+        for (const int cell : grid.neighbourCells(grid.cellIndex(node)))
+            pairs += grid.particlesInCell(cell).size();
+    return pairs;
+}
+
 void sample(benchmark::State& state, SettledFluid& fluid)
 {
     const int savedThreads = omp_get_max_threads();
@@ -67,6 +82,7 @@ void sample(benchmark::State& state, SettledFluid& fluid)
         polygonizer.sampleField(fluid.sph);
         benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
     }
+    state.counters["pairs"] = candidatePairs(fluid);
     omp_set_num_threads(savedThreads);
 }
 
