@@ -43,7 +43,10 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , polygonizer(fluidBounds(), surfaceCellsX, surfaceCellsY, surfaceCellsZ)
     , mode(0)
     , fluidMaterial(greyMaterial())
-    , newDensities(particleCount > 0 ? particleCount : 0)
+    , newDensities(size_t(particleCount > 0 ? particleCount : 0))
+    , snapshot(neighbourGrid, particleCount)
+    , densitySamples(newDensities.size())
+    , forceSamples(newDensities.size())
 {
     computeKernelCoefficients();
     seedParticles(fluidVolume);
@@ -146,8 +149,17 @@ void SPH::computeDensities()
     const int count = store.count();
     const Particle* particles = store.constData();
     Particle* writable = store.data();
-    const QVector<int>* neighbours = neighbourGrid.neighbourLists();
-    const QVector<int>* cells = neighbourGrid.particleLists();
+
+    // Lay out what the walk reads of each neighbour in walk order.
+    snapshot.capture(neighbourGrid);
+    const int* order = snapshot.particles();
+    DensitySample* samples = densitySamples.data();
+    for (int k = 0; k < count; ++k) {
+        const Particle& p = particles[order[k]];
+        samples[k] = DensitySample { p.position.x(), p.position.y(), p.position.z(), p.mass, p.density };
+    }
+    const NeighbourSnapshot& walk = snapshot;
+    const int* starts = walk.cellStarts();
     float* densityOut = newDensities.data();
 
 #pragma omp parallel
@@ -155,22 +167,23 @@ void SPH::computeDensities()
 #pragma omp for schedule(guided, 1) nowait
         for (int i = 0; i < count; ++i) {
             const Particle& pi = particles[i];
+            const float xi = pi.position.x(), yi = pi.position.y(), zi = pi.position.z();
             // rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j)
             float total = 0.0f;
             float norm = 0.0f;
-            const QVector<int>& around = neighbours[pi.cell];
-            for (const int cell : around) {
-                for (const int j : cells[cell]) {
-                    const Particle& pj = particles[j];
-                    const float dx = pi.position.x() - pj.position.x();
-                    const float dy = pi.position.y() - pj.position.y();
-                    const float dz = pi.position.z() - pj.position.z();
+            for (const NeighbourSnapshot::Run* run = walk.runsBegin(pi.cell), *last = walk.runsEnd(pi.cell);
+                 run != last; ++run) {
+                const DensitySample* end = samples + starts[run->endCell];
+                for (const DensitySample* pj = samples + starts[run->firstCell]; pj != end; ++pj) {
+                    const float dx = xi - pj->x;
+                    const float dy = yi - pj->y;
+                    const float dz = zi - pj->z;
                     const float r2 = dx * dx + dy * dy + dz * dz;
                     if (!(hSquared > r2))
                         continue;
-                    const float mw = pj.mass * poly6(r2);
+                    const float mw = pj->mass * poly6(r2);
                     total += mw;
-                    norm += mw / pj.density;
+                    norm += mw / pj->density;
                 }
             }
             const float density = total / norm;
@@ -190,9 +203,18 @@ void SPH::computeAccelerations()
     const int count = store.count();
     const Particle* particles = store.constData();
     Particle* writable = store.data();
-    const QVector<int>* neighbours = neighbourGrid.neighbourLists();
-    const QVector<int>* cells = neighbourGrid.particleLists();
     const QVector3D gLocal = localGravity();
+
+    // The grid has not changed since the density pass: same walk order.
+    const int* order = snapshot.particles();
+    ForceSample* samples = forceSamples.data();
+    for (int k = 0; k < count; ++k) {
+        const Particle& p = particles[order[k]];
+        samples[k] = ForceSample { p.position.x(), p.position.y(), p.position.z(), p.volume, p.pressure,
+                                   p.velocity.x(), p.velocity.y(), p.velocity.z() };
+    }
+    const NeighbourSnapshot& walk = snapshot;
+    const int* starts = walk.cellStarts();
 
 #pragma omp parallel
     {
@@ -206,31 +228,31 @@ void SPH::computeAccelerations()
             float px = 0.0f, py = 0.0f, pz = 0.0f;
             float vx = 0.0f, vy = 0.0f, vz = 0.0f;
             float cx = 0.0f, cy = 0.0f, cz = 0.0f;
-            const QVector<int>& around = neighbours[pi.cell];
-            for (const int cell : around) {
-                for (const int j : cells[cell]) {
-                    const Particle& pj = particles[j];
-                    const float dx = xi - pj.position.x();
-                    const float dy = yi - pj.position.y();
-                    const float dz = zi - pj.position.z();
+            for (const NeighbourSnapshot::Run* run = walk.runsBegin(pi.cell), *last = walk.runsEnd(pi.cell);
+                 run != last; ++run) {
+                const ForceSample* end = samples + starts[run->endCell];
+                for (const ForceSample* pj = samples + starts[run->firstCell]; pj != end; ++pj) {
+                    const float dx = xi - pj->x;
+                    const float dy = yi - pj->y;
+                    const float dz = zi - pj->z;
                     const float r2 = dx * dx + dy * dy + dz * dz;
                     if (!(hSquared > r2))
                         continue;
                     const float w = poly6(r2);
                     const float r = std::sqrt(r2);
-                    const float vj = pj.volume;
+                    const float vj = pj->volume;
                     // S += Vj W
                     s += vj * w;
                     // Pacc -= Vj (Pi + Pj) / 2 * spiky(r) * rij
-                    const float p = vj * ((pressureI + pj.pressure) * 0.5f) * spikyGradientFactor(r);
+                    const float p = vj * ((pressureI + pj->pressure) * 0.5f) * spikyGradientFactor(r);
                     px -= p * dx;
                     py -= p * dy;
                     pz -= p * dz;
                     // Vacc += Vj lap(r) (vj - vi)
                     const float v = vj * viscosityLaplacian(r);
-                    vx += v * (pj.velocity.x() - vxi);
-                    vy += v * (pj.velocity.y() - vyi);
-                    vz += v * (pj.velocity.z() - vzi);
+                    vx += v * (pj->vx - vxi);
+                    vy += v * (pj->vy - vyi);
+                    vz += v * (pj->vz - vzi);
                     // Cacc += W rij
                     cx += w * dx;
                     cy += w * dy;

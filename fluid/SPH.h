@@ -3,6 +3,7 @@
 
 #include "Geometry/BoundingBox.h"
 #include "fluid/NeighbourGrid.h"
+#include "fluid/NeighbourSnapshot.h"
 #include "fluid/ParticleStore.h"
 #include "render/Material.h"
 #include "scene/AbstractObject.h"
@@ -11,6 +12,8 @@
 
 #include <QVector>
 #include <QVector3D>
+
+#include <vector>
 
 class Geometry;
 
@@ -108,6 +111,17 @@ private:
     void computeAccelerations();
     void integrate(float dt);
 
+    // What the density and force passes read of a neighbour, copied in
+    // neighbour-walk order so that the walks stream through memory.
+    struct DensitySample
+    {
+        float x, y, z, mass, density;
+    };
+    struct ForceSample
+    {
+        float x, y, z, volume, pressure, vx, vy, vz;
+    };
+
     Geometry* containerShape;
     float poly6Coeff;
     float spikyCoeff;
@@ -127,7 +141,10 @@ private:
     Material fluidMaterial;
     // The density pass writes here so that every particle reads its
     // neighbours' densities as they were before the pass.
-    QVector<float> newDensities;
+    std::vector<float> newDensities;
+    NeighbourSnapshot snapshot;
+    std::vector<DensitySample> densitySamples;
+    std::vector<ForceSample> forceSamples;
 };
 
 #endif

@@ -1,0 +1,53 @@
+#include "fluid/NeighbourSnapshot.h"
+
+#include "fluid/NeighbourGrid.h"
+
+NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCount)
+    : slotParticles(particleCount > 0 ? size_t(particleCount) : 0)
+    , cellStart(size_t(grid.cellCount()) + 1, 0)
+    , runStart(size_t(grid.cellCount()) + 1, 0)
+    , cellsX(grid.cellCountX())
+    , cellsY(grid.cellCountY())
+    , cellsZ(grid.cellCountZ())
+{
+    // Slot order of a cell: z fastest, then y, then x.
+    auto slotCell = [this](int cell) {
+        const int x = cell % int(cellsX);
+        const int y = (cell / int(cellsX)) % int(cellsY);
+        const int z = cell / int(cellsX * cellsY);
+        return z + int(cellsZ) * (y + int(cellsY) * x);
+    };
+    for (int cell = 0; cell < grid.cellCount(); ++cell) {
+        runStart[size_t(cell)] = int(cellRuns.size());
+        bool open = false;
+        for (const int neighbour : grid.neighbourCells(cell)) {
+            const int slot = slotCell(neighbour);
+            if (open && cellRuns.back().endCell == slot)
+                ++cellRuns.back().endCell;
+            else
+                cellRuns.push_back(Run { slot, slot + 1 });
+            open = true;
+        }
+    }
+    runStart[size_t(grid.cellCount())] = int(cellRuns.size());
+}
+
+void NeighbourSnapshot::capture(const NeighbourGrid& grid)
+{
+    const QVector<int>* lists = grid.particleLists();
+    int* out = slotParticles.data();
+    int* start = cellStart.data();
+    int slot = 0;
+    int next = 0;
+    for (unsigned x = 0; x < cellsX; ++x)
+        for (unsigned y = 0; y < cellsY; ++y)
+            for (unsigned z = 0; z < cellsZ; ++z) {
+                start[slot++] = next;
+                const QVector<int>& list = lists[x + cellsX * (y + cellsY * z)];
+                const int* particle = list.constData();
+                const int count = list.size();
+                for (int k = 0; k < count; ++k)
+                    out[next++] = particle[k];
+            }
+    start[slot] = next;
+}

@@ -1,0 +1,47 @@
+#ifndef LUMEQ_NEIGHBOURSNAPSHOT_H
+#define LUMEQ_NEIGHBOURSNAPSHOT_H
+
+#include <vector>
+
+class NeighbourGrid;
+
+// A copy of the grid's particle lists laid out for fast neighbour walks.
+// The lists are stored back to back with z the fastest-varying cell axis, so
+// that the cells a neighbour list names for one (x, y) column, which follow
+// each other with z ascending, form one contiguous range of slots. Walking
+// the ranges of a cell visits the same particles in the same order as
+// walking its neighbour-cell list and each cell's particle list.
+class NeighbourSnapshot
+{
+public:
+    // A run of consecutive cells in slot order: [firstCell, endCell).
+    struct Run
+    {
+        int firstCell;
+        int endCell;
+    };
+
+    NeighbourSnapshot(const NeighbourGrid& grid, int particleCount);
+
+    // Copies the present particle lists. Allocates nothing.
+    void capture(const NeighbourGrid& grid);
+
+    // Particle index in each slot.
+    const int* particles() const { return slotParticles.data(); }
+    // First slot of each cell in slot order, plus the end of the last.
+    const int* cellStarts() const { return cellStart.data(); }
+    // The runs that stand for a grid cell's neighbour-cell list.
+    const Run* runsBegin(int cell) const { return cellRuns.data() + runStart[cell]; }
+    const Run* runsEnd(int cell) const { return cellRuns.data() + runStart[cell + 1]; }
+
+private:
+    std::vector<int> slotParticles;
+    std::vector<int> cellStart;
+    std::vector<int> runStart;
+    std::vector<Run> cellRuns;
+    unsigned cellsX;
+    unsigned cellsY;
+    unsigned cellsZ;
+};
+
+#endif
