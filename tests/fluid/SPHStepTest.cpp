@@ -395,3 +395,75 @@ TEST(SPHStep, CubeFluidSettlesInsideItsContainer)
     // Heavier at the bottom: the centre of mass sits below the middle.
     EXPECT_LT(centreY, 0.0);
 }
+
+TEST(SPHStep, SumsRunInGridListOrderToTheLastBit)
+{
+    // The passes must add neighbours in the order of the grid's lists; a
+    // straightforward walk over those lists, rounding every operation to
+    // float as the step does, has to agree bit for bit.
+    Sphere sphere(nullptr, Material());
+    FluidSetup setup;
+    setup.fluidVolume = 0.5f;
+    const auto fluid = makeFluid(&sphere, setup);
+    for (int s = 0; s < 15; ++s)
+        fluid->step(0.01f);
+    QVector<Particle> p = fluid->particleStore().array();
+    const NeighbourGrid& grid = fluid->grid();
+    const float h2 = fluid->smoothingLengthSquared();
+    auto walk = [&](int i, auto&& visit) {
+        for (const int cell : grid.neighbourCells(p[i].cell))
+            for (const int j : grid.particlesInCell(cell)) {
+                const float dx = p[i].position.x() - p[j].position.x();
+                const float dy = p[i].position.y() - p[j].position.y();
+                const float dz = p[i].position.z() - p[j].position.z();
+                const float r2 = dx * dx + dy * dy + dz * dz;
+                if (h2 > r2)
+                    visit(j, dx, dy, dz, r2);
+            }
+    };
+    QVector<float> density(p.size());
+    for (int i = 0; i < p.size(); ++i) {
+        float total = 0.0f, norm = 0.0f;
+        walk(i, [&](int j, float, float, float, float r2) {
+            const float mw = p[j].mass * fluid->poly6(r2);
+            total += mw;
+            norm += mw / p[j].density;
+        });
+        density[i] = total / norm;
+        p[i].volume = p[i].mass / density[i];
+        p[i].pressure = total / 998.29f - 1.0f;
+    }
+    for (int i = 0; i < p.size(); ++i)
+        p[i].density = density[i];
+    QVector<QVector3D> acceleration(p.size());
+    for (int i = 0; i < p.size(); ++i) {
+        float s = 0.0f, a[3][3] = { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } };
+        walk(i, [&](int j, float dx, float dy, float dz, float r2) {
+            const float w = fluid->poly6(r2);
+            const float r = std::sqrt(r2);
+            const float d[3] = { dx, dy, dz };
+            s += p[j].volume * w;
+            const float pressure = p[j].volume * ((p[i].pressure + p[j].pressure) * 0.5f) * fluid->spikyGradientFactor(r);
+            const float viscous = p[j].volume * fluid->viscosityLaplacian(r);
+            for (int c = 0; c < 3; ++c) {
+                a[0][c] -= pressure * d[c];
+                a[1][c] += viscous * (p[j].velocity[c] - p[i].velocity[c]);
+                a[2][c] += w * d[c];
+            }
+        });
+        float out[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = ((20.0f / s) * a[1][c] - (5000.0f / s) * a[0][c] - (0.3f / s) * a[2][c]) / p[i].density +
+                     fluid->gravity()[c];
+        acceleration[i] = QVector3D(out[0], out[1], out[2]);
+    }
+
+    fluid->step(0.0f);
+    const ParticleStore& store = fluid->particleStore();
+    for (int i = 0; i < p.size(); ++i) {
+        ASSERT_EQ(store[i].density, p[i].density) << i;
+        ASSERT_EQ(store[i].volume, p[i].volume) << i;
+        ASSERT_EQ(store[i].pressure, p[i].pressure) << i;
+        ASSERT_EQ(store[i].acceleration, acceleration[i]) << i;
+    }
+}
