@@ -30,3 +30,8 @@ bench: build
 
 clean:
 	@rm -rf $(BUILD_DIR)
+
+# Every scene in each look after one second of fluid time, as PNG files.
+.PHONY: screenshots
+screenshots: build
+	@$(XVFB) env LUMEQ_SCREENSHOT_DIR=$(CURDIR)/docs/screenshots $(BUILD_DIR)/tests/app/app_screenshot_tests
