@@ -2,6 +2,7 @@
 #include "fluid/NeighbourGrid.h"
 #include "fluid/SPH.h"
 #include "render/Material.h"
+#include "surface/ImplicitSurface.h"
 #include "surface/SurfacePolygonizer.h"
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <omp.h>
 
 #include <memory>
+#include <vector>
 
 // The surface pass without GL (sampling the fluid's field at every node,
 // then the serial cell walk) over a settled fluid in a spherical container,
@@ -103,10 +105,96 @@ void walk(benchmark::State& state, SettledFluid& fluid)
     state.counters["vertices"] = polygonizer.vertexCount();
 }
 
+// The fluid's field over a flat copy of the same data: every cell's
+// particles stored contiguously (position and mass) in list order, and each
+// cell's neighbour list with the empty cells left out. The sums run in the
+// same order, so the values are bit for bit those of SPH::evaluate; the
+// difference in time is what the data layout costs the sampling.
+class FlatField : public ImplicitSurface
+{
+public:
+    explicit FlatField(const SPH& sph) : sph(sph), grid(sph.grid())
+    {
+        const int cells = grid.cellCount();
+        const Particle* particles = sph.particleStore().constData();
+        cellStart.push_back(0);
+        for (int c = 0; c < cells; ++c) {
+            for (const int j : grid.particlesInCell(c)) {
+                const Particle& p = particles[j];
+                points.push_back({p.position.x(), p.position.y(), p.position.z(), p.mass});
+            }
+            cellStart.push_back(int(points.size()));
+        }
+        neighbourStart.push_back(0);
+        for (int c = 0; c < cells; ++c) {
+            for (const int n : grid.neighbourCells(c))
+                if (cellStart[n + 1] > cellStart[n])
+                    neighbours.push_back(n);
+            neighbourStart.push_back(int(neighbours.size()));
+        }
+    }
+
+    void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override
+    {
+        const int cell = grid.cellIndex(point);
+        const float hSquared = sph.smoothingLengthSquared();
+        float sum = 0.0f, gx = 0.0f, gy = 0.0f, gz = 0.0f;
+        for (int k = neighbourStart[cell]; k < neighbourStart[cell + 1]; ++k) {
+            const int n = neighbours[k];
+            for (int j = cellStart[n]; j < cellStart[n + 1]; ++j) {
+                const FlatPoint& p = points[j];
+                const float dx = point.x() - p.x, dy = point.y() - p.y, dz = point.z() - p.z;
+                const float r2 = dx * dx + dy * dy + dz * dz;
+                if (!(hSquared > r2))
+                    continue;
+                sum += p.mass * sph.poly6(r2);
+                const float f = sph.poly6GradientFactor(r2);
+                gx -= f * dx;
+                gy -= f * dy;
+                gz -= f * dz;
+            }
+        }
+        const float rho0 = sph.restDensity();
+        value = float(double(sum / rho0) - 0.7);
+        gradient = QVector3D(gx / rho0, gy / rho0, gz / rho0);
+    }
+
+private:
+    struct FlatPoint {
+        float x, y, z, mass;
+    };
+    const SPH& sph;
+    const NeighbourGrid& grid;
+    std::vector<FlatPoint> points;
+    std::vector<int> cellStart;
+    std::vector<int> neighbours;
+    std::vector<int> neighbourStart;
+};
+
+void sampleFlat(benchmark::State& state, SettledFluid& fluid)
+{
+    const int savedThreads = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(0)));
+    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    const FlatField flat(fluid.sph);
+    polygonizer.sampleField(fluid.sph);
+    const QVector<float> reference = polygonizer.nodeValues();
+    polygonizer.sampleField(flat);
+    if (polygonizer.nodeValues() != reference)
+        state.SkipWithError("the flat copy samples other values than the fluid");
+    for (auto _ : state) {
+        polygonizer.sampleField(flat);
+        benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
+    }
+    omp_set_num_threads(savedThreads);
+}
+
 void BM_Extract30(benchmark::State& state) { extract(state, smallFluid()); }
 void BM_Extract80(benchmark::State& state) { extract(state, largeFluid()); }
 void BM_Sample30(benchmark::State& state) { sample(state, smallFluid()); }
 void BM_Sample80(benchmark::State& state) { sample(state, largeFluid()); }
+void BM_SampleFlat30(benchmark::State& state) { sampleFlat(state, smallFluid()); }
+void BM_SampleFlat80(benchmark::State& state) { sampleFlat(state, largeFluid()); }
 void BM_Walk30(benchmark::State& state) { walk(state, smallFluid()); }
 void BM_Walk80(benchmark::State& state) { walk(state, largeFluid()); }
 
@@ -114,9 +202,11 @@ void BM_Walk80(benchmark::State& state) { walk(state, largeFluid()); }
 
 BENCHMARK(BM_Extract30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleFlat30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk30)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleFlat80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk80)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
