@@ -165,9 +165,10 @@ void SPH::computeDensities()
 #pragma omp parallel
     {
 #pragma omp for schedule(guided, 1) nowait
-        for (int i = 0; i < count; ++i) {
+        for (int slot = 0; slot < count; ++slot) {
+            const int i = order[slot];
             const Particle& pi = particles[i];
-            const float xi = pi.position.x(), yi = pi.position.y(), zi = pi.position.z();
+            const float xi = samples[slot].x, yi = samples[slot].y, zi = samples[slot].z;
             // rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j)
             float total = 0.0f;
             float norm = 0.0f;
@@ -219,11 +220,13 @@ void SPH::computeAccelerations()
 #pragma omp parallel
     {
 #pragma omp for schedule(guided, 1) nowait
-        for (int i = 0; i < count; ++i) {
+        for (int slot = 0; slot < count; ++slot) {
+            const int i = order[slot];
             const Particle& pi = particles[i];
-            const float xi = pi.position.x(), yi = pi.position.y(), zi = pi.position.z();
-            const float vxi = pi.velocity.x(), vyi = pi.velocity.y(), vzi = pi.velocity.z();
-            const float pressureI = pi.pressure;
+            const ForceSample& own = samples[slot];
+            const float xi = own.x, yi = own.y, zi = own.z;
+            const float vxi = own.vx, vyi = own.vy, vzi = own.vz;
+            const float pressureI = own.pressure;
             float s = 0.0f;
             float px = 0.0f, py = 0.0f, pz = 0.0f;
             float vx = 0.0f, vy = 0.0f, vz = 0.0f;
