@@ -25,6 +25,14 @@ public:
     const QVector<int>& neighbourCells(int cell) const { return cellNeighbours.at(cell); }
     const QVector<int>& particlesInCell(int cell) const { return cellParticles.at(cell); }
 
+    // Whether two cells that lie the given numbers of cells apart on each
+    // axis are on each other's neighbour lists (both inside the grid).
+    bool isNeighbourOffset(int dx, int dy, int dz) const;
+    // How many cells h spans on each axis: no neighbour lies farther.
+    int reachX() const { return reach[0]; }
+    int reachY() const { return reach[1]; }
+    int reachZ() const { return reach[2]; }
+
     void addParticle(int cell, int particle);
     // Moves the cell's last entry into the freed slot. An index that the
     // cell does not hold leaves the list unchanged.
@@ -42,7 +50,7 @@ public:
     const BoundingBox& bounds() const { return box; }
 
 private:
-    void buildNeighbourList(unsigned cx, unsigned cy, unsigned cz, float h);
+    void buildNeighbourList(unsigned cx, unsigned cy, unsigned cz);
     static int axisCoordinate(float offset, float cellSize, unsigned cells);
 
     QVector<QVector<int>> cellNeighbours;
@@ -54,6 +62,8 @@ private:
     float cellSizeX;
     float cellSizeY;
     float cellSizeZ;
+    float radius;
+    int reach[3];
 };
 
 #endif

@@ -50,6 +50,7 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , snapshot(neighbourGrid, particleCount)
     , densitySamples(newDensities.size())
     , forceSamples(newDensities.size())
+    , fieldSampler(neighbourGrid, particleCount)
 {
     computeKernelCoefficients();
     seedParticles(fluidVolume);
@@ -378,6 +379,11 @@ void SPH::evaluate(const QVector3D& point, float& value, QVector3D& gradient) co
     }
     value = float(double(sum / rho0) - 0.7);
     gradient = QVector3D(gx / rho0, gy / rho0, gz / rho0);
+}
+
+bool SPH::sampleGrid(const SurfacePolygonizer& nodes, float* values, QVector3D* gradients) const
+{
+    return fieldSampler.sample(*this, nodes, values, gradients);
 }
 
 void SPH::draw(ShaderProgram* program)

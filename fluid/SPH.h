@@ -2,6 +2,7 @@
 #define LUMEQ_SPH_H
 
 #include "Geometry/BoundingBox.h"
+#include "fluid/FieldSampler.h"
 #include "fluid/NeighbourGrid.h"
 #include "fluid/NeighbourSnapshot.h"
 #include "fluid/ParticleStore.h"
@@ -46,6 +47,9 @@ public:
     // Smoothed density relative to the rest density, minus 0.7: positive
     // inside the liquid. The gradient points out of the liquid. Only reads.
     void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override;
+    // The same field at every node of the polygoniser's grid, bit for bit,
+    // at a fraction of the cost. Not to be called concurrently.
+    bool sampleGrid(const SurfacePolygonizer& nodes, float* values, QVector3D* gradients) const override;
 
     void zeroVelocities();
     // Puts one particle at a chosen place and velocity and re-registers it
@@ -145,6 +149,9 @@ private:
     NeighbourSnapshot snapshot;
     std::vector<DensitySample> densitySamples;
     std::vector<ForceSample> forceSamples;
+    // Scratch of the surface sampling: a copy of the particles made at the
+    // start of each pass, before its threads start.
+    mutable FieldSampler fieldSampler;
 };
 
 #endif

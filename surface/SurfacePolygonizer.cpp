@@ -109,6 +109,8 @@ void SurfacePolygonizer::sampleField(const ImplicitSurface& surface)
     const QVector3D* point = positions.constData();
     float* value = values.data();
     QVector3D* gradient = gradients.data();
+    if (surface.sampleGrid(*this, value, gradient))
+        return;
     const int planes = int(cellsZ) + 1;
     const int rowLength = int(cellsX) + 1;
 
