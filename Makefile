@@ -25,8 +25,10 @@ run: build
 test: build
 	@$(XVFB) ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 
+# One Markdown table: step and surface pass per scene with 1 and 2 threads,
+# and the window's frame rate in each look, inside a private X server.
 bench: build
-	@scripts/run-benchmarks $(BUILD_DIR)
+	@$(XVFB) scripts/bench-table $(BUILD_DIR)
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -2,6 +2,11 @@
 #include "fluid/NeighbourGrid.h"
 #include "fluid/SPH.h"
 #include "render/Material.h"
+#include "scene/Scene.h"
+#include "scene/SceneCube.h"
+#include "scene/SceneCylinder.h"
+#include "scene/SceneSphere.h"
+#include "scene/SceneSphereHighRes.h"
 #include "surface/ImplicitSurface.h"
 #include "surface/SurfacePolygonizer.h"
 
@@ -9,6 +14,7 @@
 
 #include <omp.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -189,6 +195,49 @@ void sampleFlat(benchmark::State& state, SettledFluid& fluid)
     omp_set_num_threads(savedThreads);
 }
 
+// The program's own scenes (list order: sphere, cube, cylinder, sphere high
+// resolution), each settled for 200 steps of its longest time step.
+SPH& settledScene(int index)
+{
+    static std::unique_ptr<Scene> scenes[4];
+    if (!scenes[index]) {
+        std::srand(1);
+        switch (index) {
+        case 0:
+            scenes[index] = std::make_unique<SceneSphere>();
+            break;
+        case 1:
+            scenes[index] = std::make_unique<SceneCube>();
+            break;
+        case 2:
+            scenes[index] = std::make_unique<SceneCylinder>();
+            break;
+        default:
+            scenes[index] = std::make_unique<SceneSphereHighRes>();
+            break;
+        }
+        SPH& fluid = *scenes[index]->fluid();
+        for (int s = 0; s < 200; ++s)
+            fluid.step(fluid.maxTimeStep());
+    }
+    return *scenes[index]->fluid();
+}
+
+// One whole surface pass of a scene without GL: sampling and polygonisation.
+void BM_ScenePass(benchmark::State& state)
+{
+    SPH& fluid = settledScene(int(state.range(0)));
+    const int savedThreads = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(1)));
+    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    for (auto _ : state) {
+        polygonizer.extractSurface(fluid);
+        benchmark::DoNotOptimize(polygonizer.vertices().constData());
+    }
+    state.counters["vertices"] = polygonizer.vertexCount();
+    omp_set_num_threads(savedThreads);
+}
+
 void BM_Extract30(benchmark::State& state) { extract(state, smallFluid()); }
 void BM_Extract80(benchmark::State& state) { extract(state, largeFluid()); }
 void BM_Sample30(benchmark::State& state) { sample(state, smallFluid()); }
@@ -200,6 +249,11 @@ void BM_Walk80(benchmark::State& state) { walk(state, largeFluid()); }
 
 } // namespace
 
+BENCHMARK(BM_ScenePass)
+    ->ArgNames({ "scene", "threads" })
+    ->ArgsProduct({ { 0, 1, 2, 3 }, { 1, 2 } })
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleFlat30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);

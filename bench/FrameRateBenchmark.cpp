@@ -1,0 +1,84 @@
+#include "app/GLWidget.h"
+#include "app/MainWindow.h"
+#include "app/MainWindowUi.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// Whole frames per second of the real program window: every scene chosen by
+// a click in the scene list, every look chosen with the keys M and R, and
+// each frame made as the program's main loop makes it (pending events, then
+// one synchronous repaint). Prints one line per scene and look:
+//   <scene>\t<look>\t<median frames per second>\t<frames timed>
+// Usage: bench_frame_rate [seconds per run] [runs]
+
+namespace {
+
+// Frames per second over one run of at least `seconds` and 3 frames.
+double timeRun(QApplication& application, MainWindow& window, double seconds, int& frames)
+{
+    QElapsedTimer timer;
+    timer.start();
+    int made = 0;
+    while (made < 3 || timer.nsecsElapsed() < qint64(seconds * 1e9)) {
+        application.processEvents();
+        window.step();
+        ++made;
+    }
+    frames += made;
+    return made / (double(timer.nsecsElapsed()) * 1e-9);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
+    const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
+
+    MainWindow window;
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window))
+        std::fprintf(stderr, "bench_frame_rate: the window was never shown; timing anyway\n");
+    QListWidget* list = window.widgets()->sceneList;
+    GLWidget* view = window.view();
+    const char* looks[] = { "particles", "grey surface", "refracting surface" };
+
+    for (int row = 0; row < list->count(); ++row) {
+        QListWidgetItem* item = list->item(row);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(item).center());
+        for (int look = 0; look < 3; ++look) {
+            // Particles first; M turns on the surface, R makes it refract.
+            if (look == 1)
+                QTest::keyClick(view, Qt::Key_M);
+            if (look == 2)
+                QTest::keyClick(view, Qt::Key_R);
+            // Warm up: the first frames build meshes and grow the arrays.
+            for (int f = 0; f < 3; ++f) {
+                application.processEvents();
+                window.step();
+            }
+            std::vector<double> rates;
+            int frames = 0;
+            for (int r = 0; r < runs; ++r)
+                rates.push_back(timeRun(application, window, seconds, frames));
+            std::sort(rates.begin(), rates.end());
+            std::printf("%s\t%s\t%.2f\t%d\n", qPrintable(item->text()), looks[look], rates[rates.size() / 2], frames);
+            std::fflush(stdout);
+        }
+        // Back to grey particles for the next scene.
+        QTest::keyClick(view, Qt::Key_R);
+        QTest::keyClick(view, Qt::Key_M);
+    }
+    window.close();
+    return 0;
+}
