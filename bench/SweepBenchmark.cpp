@@ -1,0 +1,130 @@
+#include "Geometry/Sphere.h"
+#include "fluid/SPH.h"
+#include "render/Material.h"
+
+#include <omp.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+// How the costs grow with the work. Two tables, written to the given files:
+//  1. particle counts from 1000 to 100000 in the sphere container with the
+//     same fluid volume; h = 0.09 (3000 / N)^(1/3) and a neighbour grid of
+//     cells about 2h/3 wide, so that each particle keeps about as many
+//     neighbours; time step and surface pass (60 cells) with 1 and 2 threads;
+//  2. surface grids from 10 to 120 cells over the 3000-particle fluid.
+// Every fluid first falls and settles for 0.4 s of fluid time.
+// Usage: bench_sweep <particles.dat> <surface.dat>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+template <class Work>
+double medianMilliseconds(int runs, Work work)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        const Clock::time_point start = Clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+struct Fluid
+{
+    Sphere container;
+    std::unique_ptr<SPH> sph;
+    float dt;
+
+    Fluid(int particles, unsigned surfaceCells) : container(nullptr, Material())
+    {
+        const float h = 0.09f * float(std::cbrt(3000.0 / particles));
+        const unsigned gridCells = unsigned(std::lround(1.2 / (2.0 * h / 3.0)));
+        // Steps shrink with h, as in the high-resolution scene.
+        dt = 0.01f * h / 0.09f;
+        std::srand(1);
+        sph = std::make_unique<SPH>(nullptr, &container, h, 20.0f, 5000.0f, 0.3f, gridCells, gridCells, gridCells,
+                                    surfaceCells, surfaceCells, surfaceCells, particles, 998.29f, 0.5f, dt,
+                                    QVector3D(0.0f, -9.81f, 0.0f));
+        const int settle = int(std::lround(0.4 / dt));
+        for (int s = 0; s < settle; ++s)
+            sph->step(dt);
+    }
+
+    // Mean number of particles within h of a particle, itself included.
+    double meanNeighbours() const
+    {
+        const ParticleStore& store = sph->particleStore();
+        const NeighbourGrid& grid = sph->grid();
+        double pairs = 0;
+        for (int i = 0; i < store.count(); ++i)
+            for (const int cell : grid.neighbourCells(store[i].cell))
+                for (const int j : grid.particlesInCell(cell))
+                    pairs += (store[i].position - store[j].position).lengthSquared() < sph->smoothingLengthSquared();
+        return pairs / store.count();
+    }
+};
+
+double stepTime(Fluid& fluid, int threads)
+{
+    omp_set_num_threads(threads);
+    return medianMilliseconds(7, [&] { fluid.sph->step(fluid.dt); });
+}
+
+double surfaceTime(Fluid& fluid, int threads)
+{
+    omp_set_num_threads(threads);
+    SurfacePolygonizer& polygonizer = fluid.sph->surfacePolygonizer();
+    polygonizer.extractSurface(*fluid.sph);
+    return medianMilliseconds(5, [&] { polygonizer.extractSurface(*fluid.sph); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_sweep <particles.dat> <surface.dat>\n");
+        return 2;
+    }
+    const int threads = omp_get_max_threads();
+
+    FILE* out = std::fopen(argv[1], "w");
+    std::fprintf(out, "# particles h grid_cells mean_neighbours step_1t_ms step_2t_ms surface60_1t_ms surface60_2t_ms\n");
+    for (const int particles : { 1000, 2000, 3000, 5000, 10000, 20000, 30000, 50000, 75000, 100000 }) {
+        omp_set_num_threads(threads);
+        Fluid fluid(particles, 60);
+        const double neighbours = fluid.meanNeighbours();
+        const double step1 = stepTime(fluid, 1), step2 = stepTime(fluid, 2);
+        const double surface1 = surfaceTime(fluid, 1), surface2 = surfaceTime(fluid, 2);
+        std::fprintf(out, "%d %.5f %d %.1f %.3f %.3f %.3f %.3f\n", particles, double(fluid.sph->smoothingLength()),
+                     fluid.sph->grid().cellCountX(), neighbours, step1, step2, surface1, surface2);
+        std::fflush(out);
+        std::fprintf(stderr, "%d particles: step %.2f / %.2f ms, surface %.2f / %.2f ms\n", particles, step1, step2,
+                     surface1, surface2);
+    }
+    std::fclose(out);
+
+    out = std::fopen(argv[2], "w");
+    std::fprintf(out, "# cells nodes vertices surface_1t_ms surface_2t_ms\n");
+    for (unsigned cells = 10; cells <= 120; cells += 10) {
+        omp_set_num_threads(threads);
+        Fluid fluid(3000, cells);
+        const double surface1 = surfaceTime(fluid, 1), surface2 = surfaceTime(fluid, 2);
+        const double nodes = std::pow(cells + 1.0, 3.0);
+        std::fprintf(out, "%u %.0f %d %.3f %.3f\n", cells, nodes, fluid.sph->surfacePolygonizer().vertexCount(),
+                     surface1, surface2);
+        std::fflush(out);
+        std::fprintf(stderr, "%u cells: surface %.2f / %.2f ms\n", cells, surface1, surface2);
+    }
+    std::fclose(out);
+    return 0;
+}
