@@ -37,3 +37,30 @@ clean:
 .PHONY: screenshots
 screenshots: build
 	@$(XVFB) env LUMEQ_SCREENSHOT_DIR=$(CURDIR)/docs/screenshots $(BUILD_DIR)/tests/app/app_screenshot_tests
+
+# Reliability. `soak` runs the soak at full size (20,000 steps for each
+# 3000-particle scene, 2,000 for the high-resolution one), ten times the
+# input fuzz and the fuzz of the real program; the test binaries run
+# directly, so no per-test time limit applies.
+.PHONY: soak test-asan memcheck
+SOAK_DIR := $(BUILD_DIR)/tests/reliability
+soak: build
+	@$(XVFB) sh -c 'export LUMEQ_SOAK_STEPS=20000 LUMEQ_FUZZ_EVENTS=10000 LUMEQ_PROGRAM_FUZZ=1; \
+		$(SOAK_DIR)/reliability_soak_tests && $(SOAK_DIR)/reliability_fuzz_tests && \
+		$(SOAK_DIR)/reliability_program_tests'
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
+# any undefined behaviour aborts. Leaks inside the GL driver, X and Qt's
+# platform plugin are suppressed by scripts/lsan.supp.
+ASAN_DIR ?= build-asan
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+test-asan: deps
+	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMEQ_SANITIZE=ON >/dev/null
+	@env $(SANITIZER_ENV) cmake --build $(ASAN_DIR) -j $(JOBS)
+	@$(XVFB) env $(SANITIZER_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+
+# A short run of the real program under valgrind's memcheck.
+memcheck: build
+	@scripts/memcheck $(BUILD_DIR)
