@@ -38,6 +38,119 @@ inline CutPoint cutEdge(int a, int b, const float* f, const QVector3D* p, const 
     return cut;
 }
 
+// Which corners of tetrahedron (V0, V1, V2, V3) lie strictly across 0 from
+// V0: 4 for V1, 2 for V2, 1 for V3. A value of 0 is never across, and
+// f0 = 0 leaves every corner at home.
+inline int apartCase(const float* f, int V0, int V1, int V2, int V3)
+{
+    const float f0 = f[V0];
+    if (f0 > 0.0f)
+        return (f[V1] < 0.0f ? 4 : 0) | (f[V2] < 0.0f ? 2 : 0) | (f[V3] < 0.0f ? 1 : 0);
+    if (f0 < 0.0f)
+        return (f[V1] > 0.0f ? 4 : 0) | (f[V2] > 0.0f ? 2 : 0) | (f[V3] > 0.0f ? 1 : 0);
+    return 0;
+}
+
+// Vertices emitted per case: a corner triangle, or a quad as two triangles.
+const int caseVertices[8] = { 0, 3, 3, 6, 3, 6, 6, 3 };
+
+// The corner indices of a cell: node000, then its six tetrahedra as
+// (V1, V2) pairs around the diagonal node000-node111.
+struct CellCorners
+{
+    int node000, node111;
+    int ring[6][2];
+};
+
+inline CellCorners cellCorners(int node000, int X, int XY)
+{
+    const int node100 = node000 + 1;
+    const int node010 = node000 + X;
+    const int node110 = node010 + 1;
+    const int node001 = node000 + XY;
+    const int node101 = node001 + 1;
+    const int node011 = node001 + X;
+    const int node111 = node011 + 1;
+    return CellCorners { node000, node111,
+                         { { node010, node110 }, { node110, node100 }, { node011, node010 },
+                           { node001, node011 }, { node101, node001 }, { node100, node101 } } };
+}
+
+// Whether any corner of the cell lies strictly across 0 from node000:
+// otherwise none of its tetrahedra emits anything.
+inline bool cellCrossed(const float* f, const CellCorners& c)
+{
+    const float f0 = f[c.node000];
+    const int others[7] = { c.ring[0][0], c.ring[0][1], c.ring[1][1], c.ring[3][0], c.ring[4][0], c.ring[2][0],
+                            c.node111 };
+    if (f0 > 0.0f) {
+        for (const int n : others)
+            if (f[n] < 0.0f)
+                return true;
+    } else if (f0 < 0.0f) {
+        for (const int n : others)
+            if (f[n] > 0.0f)
+                return true;
+    }
+    return false;
+}
+
+// Writes the triangles of one tetrahedron at `vertex` and `normal`, as
+// emitCornerTriangle and emitQuad append them; returns how many vertices.
+int writeTetrahedron(int V0, int V1, int V2, int V3, const float* f, const QVector3D* p, const QVector3D* g,
+                     QVector3D* vertex, QVector3D* normal)
+{
+    auto corner = [&](int a, int b, int c, int d) {
+        const CutPoint ab = cutEdge(a, b, f, p, g);
+        const CutPoint ac = cutEdge(a, c, f, p, g);
+        const CutPoint ad = cutEdge(a, d, f, p, g);
+        vertex[0] = ab.position;
+        vertex[1] = ac.position;
+        vertex[2] = ad.position;
+        normal[0] = ab.normal;
+        normal[1] = ac.normal;
+        normal[2] = ad.normal;
+        return 3;
+    };
+    auto quad = [&](int a, int b, int c, int d) {
+        const CutPoint ac = cutEdge(a, c, f, p, g);
+        const CutPoint ad = cutEdge(a, d, f, p, g);
+        const CutPoint bc = cutEdge(b, c, f, p, g);
+        const CutPoint bd = cutEdge(b, d, f, p, g);
+        vertex[0] = ad.position;
+        vertex[1] = bd.position;
+        vertex[2] = bc.position;
+        vertex[3] = ad.position;
+        vertex[4] = bc.position;
+        vertex[5] = ac.position;
+        normal[0] = ad.normal;
+        normal[1] = bd.normal;
+        normal[2] = bc.normal;
+        normal[3] = ad.normal;
+        normal[4] = bc.normal;
+        normal[5] = ac.normal;
+        return 6;
+    };
+    switch (apartCase(f, V0, V1, V2, V3)) {
+    case 1:
+        return corner(V3, V2, V1, V0);
+    case 2:
+        return corner(V2, V0, V1, V3);
+    case 3:
+        return quad(V0, V1, V2, V3);
+    case 4:
+        return corner(V1, V2, V0, V3);
+    case 5:
+        return quad(V0, V2, V3, V1);
+    case 6:
+        return quad(V0, V3, V1, V2);
+    case 7:
+        return corner(V0, V1, V2, V3);
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 SurfacePolygonizer::SurfacePolygonizer(const BoundingBox& bounds, unsigned cellsX, unsigned cellsY,
@@ -60,6 +173,7 @@ SurfacePolygonizer::SurfacePolygonizer(const BoundingBox& bounds, unsigned cells
     cellSizeZ = (box.max().z() - box.min().z()) / float(cellsZ);
 
     const int nodes = int((cellsX + 1) * (cellsY + 1) * (cellsZ + 1));
+    layerVertices.assign(cellsZ + 1, 0);
     values.fill(0.0f, nodes);
     gradients.fill(QVector3D(), nodes);
     positions.fill(QVector3D(), nodes);
@@ -95,11 +209,72 @@ void SurfacePolygonizer::drawSurface(const QMatrix4x4& modelMatrix, ShaderProgra
 void SurfacePolygonizer::extractSurface(const ImplicitSurface& surface)
 {
     sampleField(surface);
-    vertexTotal = 0;
-    for (unsigned k = 0; k < cellsZ; ++k)
+    polygonizeAll();
+}
+
+void SurfacePolygonizer::polygonizeAll()
+{
+    // The triangles come out in cell order, layer of cells after layer, as
+    // polygonizeCell would append them one cell after the other. The layers
+    // are counted first, on all threads; then each layer writes its
+    // triangles at its own offset, so the threads never meet.
+    const int X = int(cellsX) + 1;
+    const int XY = X * (int(cellsY) + 1);
+    const int layers = int(cellsZ);
+    const float* f = values.constData();
+    int* layerCount = layerVertices.data();
+
+#pragma omp parallel for schedule(guided, 1)
+    for (int k = 0; k < layers; ++k) {
+        int count = 0;
         for (unsigned j = 0; j < cellsY; ++j)
-            for (unsigned i = 0; i < cellsX; ++i)
-                polygonizeCell(i, j, k);
+            for (unsigned i = 0; i < cellsX; ++i) {
+                const CellCorners c = cellCorners(nodeIndex(i, j, unsigned(k)), X, XY);
+                if (!cellCrossed(f, c))
+                    continue;
+                for (const auto& edge : c.ring)
+                    count += caseVertices[apartCase(f, c.node000, edge[0], edge[1], c.node111)];
+            }
+        layerCount[k] = count;
+    }
+
+    // Layer k starts where the layers before it end.
+    int total = 0;
+    for (int k = 0; k < layers; ++k) {
+        const int count = layerCount[k];
+        layerCount[k] = total;
+        total += count;
+    }
+    layerCount[layers] = total;
+
+    // The arrays grow as appendTriangle grows them: to the next multiple of
+    // the growth step, never shrinking.
+    if (total > vertexArray.size()) {
+        const int size = (total + growthStep - 1) / growthStep * growthStep;
+        vertexArray.resize(size);
+        normalArray.resize(size);
+    }
+    vertexTotal = total;
+    // Pointers taken here, on one thread: the arrays must not detach while
+    // the workers write into them.
+    QVector3D* vertices = vertexArray.data();
+    QVector3D* normals = normalArray.data();
+    const QVector3D* p = positions.constData();
+    const QVector3D* g = gradients.constData();
+
+#pragma omp parallel for schedule(guided, 1)
+    for (int k = 0; k < layers; ++k) {
+        int at = layerCount[k];
+        for (unsigned j = 0; j < cellsY; ++j)
+            for (unsigned i = 0; i < cellsX; ++i) {
+                const CellCorners c = cellCorners(nodeIndex(i, j, unsigned(k)), X, XY);
+                if (!cellCrossed(f, c))
+                    continue;
+                for (const auto& edge : c.ring)
+                    at += writeTetrahedron(c.node000, edge[0], edge[1], c.node111, f, p, g, vertices + at,
+                                           normals + at);
+            }
+    }
 }
 
 void SurfacePolygonizer::sampleField(const ImplicitSurface& surface)

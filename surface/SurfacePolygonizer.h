@@ -7,6 +7,8 @@
 #include <QVector>
 #include <QVector3D>
 
+#include <vector>
+
 class ImplicitSurface;
 class ShaderProgram;
 
@@ -67,6 +69,8 @@ public:
 
 private:
     void computeNodePositions();
+    // Every cell's triangles, in cell order, on all threads.
+    void polygonizeAll();
 
     QVector<float> values;
     QVector<QVector3D> gradients;
@@ -81,6 +85,8 @@ private:
     int vertexTotal;
     QVector<QVector3D> vertexArray;
     QVector<QVector3D> normalArray;
+    // Per layer of cells (z), its vertex count, then its first vertex.
+    std::vector<int> layerVertices;
 };
 
 #endif

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 // The fast paths of the time step and of the surface pass must compute
@@ -143,5 +144,46 @@ TEST_F(OneThread, StepsAndSurfaceOfEverySceneStayBitIdentical)
                         (unsigned long long)cellLists.result(), (unsigned long long)field.result(),
                         (unsigned long long)triangles.result(), vertexCount, double(store[0].position.x()),
                         double(firstVertexY));
+    }
+}
+
+TEST(SurfacePass, TwoThreadsGiveTheSameTrianglesAsOne)
+{
+    // Each layer of cells writes at its own offset when the pass runs on
+    // several threads; the list must come out as the serial cell walk
+    // appends it, and the arrays grow to the same size.
+    for (int index = 0; index < 2; ++index) {
+        const std::unique_ptr<Scene> scene = makeScene(index);
+        SPH& fluid = *scene->fluid();
+        for (int s = 0; s < 30; ++s)
+            fluid.step(fluid.maxTimeStep());
+        SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+        const int saved = omp_get_max_threads();
+        omp_set_num_threads(1);
+        polygonizer.extractSurface(fluid);
+        const QVector<QVector3D> vertices = polygonizer.vertices();
+        const QVector<QVector3D> normals = polygonizer.normals();
+        const int count = polygonizer.vertexCount();
+
+        // The serial walk, cell by cell, over the same samples.
+        polygonizer.clearTriangles();
+        for (unsigned k = 0; k < polygonizer.cellCountZ(); ++k)
+            for (unsigned j = 0; j < polygonizer.cellCountY(); ++j)
+                for (unsigned i = 0; i < polygonizer.cellCountX(); ++i)
+                    polygonizer.polygonizeCell(i, j, k);
+        ASSERT_EQ(polygonizer.vertexCount(), count) << "scene " << index;
+        EXPECT_EQ(std::memcmp(polygonizer.vertices().constData(), vertices.constData(),
+                              sizeof(QVector3D) * std::size_t(count)), 0) << "scene " << index;
+        // Grown by 192 at a time: the smallest multiple at or above count.
+        EXPECT_EQ(vertices.size(), (count + 191) / 192 * 192) << "scene " << index;
+
+        omp_set_num_threads(2);
+        polygonizer.extractSurface(fluid);
+        omp_set_num_threads(saved);
+        ASSERT_EQ(polygonizer.vertexCount(), count) << "scene " << index;
+        EXPECT_EQ(std::memcmp(polygonizer.vertices().constData(), vertices.constData(),
+                              sizeof(QVector3D) * std::size_t(count)), 0) << "scene " << index;
+        EXPECT_EQ(std::memcmp(polygonizer.normals().constData(), normals.constData(),
+                              sizeof(QVector3D) * std::size_t(count)), 0) << "scene " << index;
     }
 }
