@@ -177,6 +177,35 @@ private:
     std::vector<int> neighbourStart;
 };
 
+// The fluid's field asked node by node through evaluate() alone, as the
+// polygoniser does for fields without a whole-grid sampler: each node walks
+// the particles of its 117 neighbour cells.
+class NodeByNode : public ImplicitSurface
+{
+public:
+    explicit NodeByNode(const SPH& sph) : sph(sph) {}
+    void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override
+    {
+        sph.evaluate(point, value, gradient);
+    }
+
+private:
+    const SPH& sph;
+};
+
+void sampleByNode(benchmark::State& state, SettledFluid& fluid)
+{
+    const int savedThreads = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(0)));
+    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    const NodeByNode byNode(fluid.sph);
+    for (auto _ : state) {
+        polygonizer.sampleField(byNode);
+        benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
+    }
+    omp_set_num_threads(savedThreads);
+}
+
 void sampleFlat(benchmark::State& state, SettledFluid& fluid)
 {
     const int savedThreads = omp_get_max_threads();
@@ -242,6 +271,8 @@ void BM_Extract30(benchmark::State& state) { extract(state, smallFluid()); }
 void BM_Extract80(benchmark::State& state) { extract(state, largeFluid()); }
 void BM_Sample30(benchmark::State& state) { sample(state, smallFluid()); }
 void BM_Sample80(benchmark::State& state) { sample(state, largeFluid()); }
+void BM_SampleByNode30(benchmark::State& state) { sampleByNode(state, smallFluid()); }
+void BM_SampleByNode80(benchmark::State& state) { sampleByNode(state, largeFluid()); }
 void BM_SampleFlat30(benchmark::State& state) { sampleFlat(state, smallFluid()); }
 void BM_SampleFlat80(benchmark::State& state) { sampleFlat(state, largeFluid()); }
 void BM_Walk30(benchmark::State& state) { walk(state, smallFluid()); }
@@ -256,10 +287,12 @@ BENCHMARK(BM_ScenePass)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleByNode30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleFlat30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk30)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sample80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SampleByNode80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleFlat80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk80)->UseRealTime()->Unit(benchmark::kMillisecond);
 
