@@ -40,6 +40,10 @@ namespace {
 
 std::atomic<bool> armed { false };
 std::atomic<long> allocations { 0 };
+// Set on the threads that run the passes: the test's own thread and the
+// OpenMP workers. Qt's X connection thread reads events from the server on
+// its own schedule and is not counted.
+thread_local bool passThread = false;
 
 // Whether the code at this address belongs to the GL driver.
 bool inGLDriver(void* address)
@@ -57,7 +61,7 @@ bool inGLDriver(void* address)
 
 __attribute__((noinline)) void count(void* caller)
 {
-    if (armed.load(std::memory_order_relaxed) && !inGLDriver(caller))
+    if (passThread && armed.load(std::memory_order_relaxed) && !inGLDriver(caller))
         allocations.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -99,10 +103,13 @@ int posix_memalign(void** p, size_t alignment, size_t size)
 
 namespace {
 
-// Heap allocations made while `work` runs, on any thread.
+// Heap allocations made while `work` runs, on this thread and the OpenMP
+// workers.
 template <class Work>
 long allocationsDuring(Work work)
 {
+#pragma omp parallel
+    passThread = true;
     allocations = 0;
     armed = true;
     work();
