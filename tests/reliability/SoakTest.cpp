@@ -1,11 +1,14 @@
 #include "ReliabilitySupport.h"
 
+#include <malloc.h>
+
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
 #include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
+#include "surface/SurfacePolygonizer.h"
 #include "scene/Scene.h"
 #include "scene/SceneCube.h"
 #include "scene/SceneCylinder.h"
@@ -41,10 +44,24 @@
 
 namespace {
 
-// Resident memory may grow this much after warm-up: room for the surface's
-// vertex arrays to double once more when the sloshing liquid shows more
-// surface than before, nothing like a per-step leak.
-const long memoryBudget = 24L << 20;
+// The GL driver's and OpenMP's threads each get a malloc arena of their own,
+// which grows and shrinks on its own schedule and made resident memory rise
+// by tens of megabytes without a byte leaked. With one arena, resident
+// memory follows what is allocated. Set before main(), before any thread.
+const int singleArena = mallopt(M_ARENA_MAX, 1);
+
+// Resident memory may rise this much after warm-up beyond what the surface's
+// arrays take. The software GL driver still settles its own working memory
+// during the first scene drawn in a process (up to about 40 MB seen); a leak
+// of even a few kilobytes a step passes this at full soak size.
+const long memoryBudget = 64L << 20;
+
+// Bytes held by the surface's vertex and normal arrays.
+long surfaceArrayBytes(const SPH& fluid)
+{
+    const SurfacePolygonizer& surface = fluid.surfacePolygonizer();
+    return long(surface.vertices().capacity() + surface.normals().capacity()) * long(sizeof(QVector3D));
+}
 
 struct SoakCase
 {
@@ -109,9 +126,24 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     int frames = 0;
     int pausedFrames = 0;
     int drawsInMode[2] = {0, 0};
-    long baseline = -1;
-    long peak = 0;
+    // The GL driver's own working memory rises and falls by tens of
+    // megabytes from frame to frame, so a leak shows as a rising floor:
+    // compare the lowest resident size early after warm-up with the lowest
+    // near the end.
+    long earlyFloor = -1;
+    long lateFloor = -1;
+    long surfaceEarly = 0;
     const int warmUp = std::max(1, steps / 4);
+
+    // The software GL driver compiles code for each drawing state the first
+    // time it meets it and keeps it; meet every look once before measuring.
+    for (int mode = 0; mode < 2; ++mode) {
+        for (int material = 0; material < 2; ++material) {
+            draw(*scene);
+            fluid.toggleRefraction();
+        }
+        fluid.toggleDrawMode();
+    }
 
     while (stepsRun < steps) {
         ++frames;
@@ -152,20 +184,33 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
             ++drawsInMode[fluid.drawMode() & 1u];
         }
 
-        if (stepsRun == warmUp && baseline < 0)
-            baseline = residentBytes();
-        if (baseline >= 0)
-            peak = std::max(peak, residentBytes());
+        const long resident = residentBytes();
+        if (stepsRun >= warmUp && stepsRun < 2 * warmUp) {
+            if (earlyFloor < 0)
+                surfaceEarly = surfaceArrayBytes(fluid);
+            earlyFloor = earlyFloor < 0 ? resident : std::min(earlyFloor, resident);
+        } else if (stepsRun >= 3 * warmUp) {
+            lateFloor = lateFloor < 0 ? resident : std::min(lateFloor, resident);
+        }
     }
 
     EXPECT_GT(drawsInMode[0], 0);
     EXPECT_GT(drawsInMode[1], 0);
     EXPECT_GT(slosher.turnedDegrees(), 0.0);
-    ASSERT_GT(baseline, 0);
-    EXPECT_LE(peak - baseline, memoryBudget) << "resident memory grew from " << baseline << " to " << peak;
+    ASSERT_EQ(singleArena, 1);
+    ASSERT_GT(earlyFloor, 0);
+    ASSERT_GT(lateFloor, 0);
+    // The surface's output arrays keep their largest size by design, and a
+    // splash can set a new record at any time; every regrowth copies them,
+    // and the driver keeps its copies of the largest surface drawn. Only
+    // growth beyond that is a leak.
+    const long surfaceGrowth = surfaceArrayBytes(fluid) - surfaceEarly;
+    EXPECT_LE(lateFloor - earlyFloor, memoryBudget + 4 * surfaceGrowth)
+        << "the lowest resident memory rose from " << earlyFloor << " to " << lateFloor << " while the surface arrays grew by "
+        << surfaceGrowth;
     std::printf("[ soak     ] %s: %d steps, %d frames, %.0f degrees turned, %d + %d draws, resident %ld -> %ld kB\n",
-                c.name, stepsRun, frames, slosher.turnedDegrees(), drawsInMode[0], drawsInMode[1], baseline >> 10,
-                peak >> 10);
+                c.name, stepsRun, frames, slosher.turnedDegrees(), drawsInMode[0], drawsInMode[1], earlyFloor >> 10,
+                lateFloor >> 10);
 }
 
 INSTANTIATE_TEST_SUITE_P(
