@@ -50,16 +50,23 @@ soak: build
 		$(SOAK_DIR)/reliability_program_tests'
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
-# any undefined behaviour aborts. Leaks inside the GL driver, X and Qt's
-# platform plugin are suppressed by scripts/lsan.supp.
+# any undefined behaviour aborts. Tests without a display run with leak
+# checking (scripts/lsan.supp names library leaks). GUI tests run without
+# it: the GL driver is unloaded at exit and its leaks then have stacks that
+# no suppression can name, while full unwinding on every allocation makes a
+# single GUI test take over ten minutes; `make memcheck` checks the real
+# program's leaks with the GL driver loaded instead.
 ASAN_DIR ?= build-asan
-SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
+SANITIZER_ENV := ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+SANITIZER_GUI_ENV := ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 test-asan: deps
 	@cmake -S . -B $(ASAN_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMEQ_SANITIZE=ON >/dev/null
 	@env $(SANITIZER_ENV) cmake --build $(ASAN_DIR) -j $(JOBS)
-	@$(XVFB) env $(SANITIZER_ENV) ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS)
+	@$(XVFB) env $(SANITIZER_ENV) ctest --test-dir $(ASAN_DIR) -L unit --output-on-failure -j $(JOBS)
+	@$(XVFB) env $(SANITIZER_GUI_ENV) ctest --test-dir $(ASAN_DIR) -L gui --output-on-failure -j $(JOBS)
 
 # A short run of the real program under valgrind's memcheck.
 memcheck: build
