@@ -197,6 +197,14 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     EXPECT_GT(drawsInMode[0], 0);
     EXPECT_GT(drawsInMode[1], 0);
     EXPECT_GT(slosher.turnedDegrees(), 0.0);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer's allocator ignores mallopt and holds freed blocks in
+    // quarantine, so resident memory says nothing about leaks there; its
+    // leak checker does.
+    std::printf("[ soak     ] %s: %d steps, %d frames, resident memory not checked under AddressSanitizer\n", c.name,
+                stepsRun, frames);
+    return;
+#endif
     ASSERT_EQ(singleArena, 1);
     ASSERT_GT(earlyFloor, 0);
     ASSERT_GT(lateFloor, 0);
