@@ -1,6 +1,7 @@
 #include "Geometry/Geometry.h"
 
 #include "render/ShaderProgram.h"
+#include "render/StaticBuffer.h"
 
 #include <QtGlobal>
 
@@ -59,28 +60,16 @@ void Geometry::draw(ShaderProgram* program)
 
 void Geometry::uploadVertices(const QVector<QVector3D>& data)
 {
-    vertexBuffer.create();
-    vertexBuffer.bind();
-    vertexBuffer.setUsagePattern(QGLBuffer::StaticDraw);
-    vertexBuffer.allocate(data.constData(), int(data.size() * sizeof(QVector3D)));
-    vertexBuffer.release();
+    StaticBuffer::upload(vertexBuffer, data);
 }
 
 void Geometry::uploadNormals(const QVector<QVector3D>& data)
 {
-    normalBuffer.create();
-    normalBuffer.bind();
-    normalBuffer.setUsagePattern(QGLBuffer::StaticDraw);
-    normalBuffer.allocate(data.constData(), int(data.size() * sizeof(QVector3D)));
-    normalBuffer.release();
+    StaticBuffer::upload(normalBuffer, data);
 }
 
 void Geometry::uploadIndices(const QVector<unsigned int>& data)
 {
-    indexBuffer.create();
-    indexBuffer.bind();
-    indexBuffer.setUsagePattern(QGLBuffer::StaticDraw);
-    indexBuffer.allocate(data.constData(), int(data.size() * sizeof(unsigned int)));
-    indexBuffer.release();
+    StaticBuffer::upload(indexBuffer, data);
     indices = data.size();
 }

@@ -1,6 +1,7 @@
 #include "fluid/ParticleStore.h"
 
 #include "render/ShaderProgram.h"
+#include "render/StaticBuffer.h"
 
 #include <cmath>
 
@@ -110,29 +111,17 @@ void ParticleStore::buildSphereIndices()
 
 void ParticleStore::uploadVertices(const QVector<QVector3D>& data)
 {
-    vertexBuffer.create();
-    vertexBuffer.bind();
-    vertexBuffer.setUsagePattern(QGLBuffer::StaticDraw);
-    vertexBuffer.allocate(data.constData(), int(data.size() * sizeof(QVector3D)));
-    vertexBuffer.release();
+    StaticBuffer::upload(vertexBuffer, data);
 }
 
 void ParticleStore::uploadNormals(const QVector<QVector3D>& data)
 {
-    normalBuffer.create();
-    normalBuffer.bind();
-    normalBuffer.setUsagePattern(QGLBuffer::StaticDraw);
-    normalBuffer.allocate(data.constData(), int(data.size() * sizeof(QVector3D)));
-    normalBuffer.release();
+    StaticBuffer::upload(normalBuffer, data);
 }
 
 void ParticleStore::uploadIndices(const QVector<unsigned int>& data)
 {
-    indexBuffer.create();
-    indexBuffer.bind();
-    indexBuffer.setUsagePattern(QGLBuffer::StaticDraw);
-    indexBuffer.allocate(data.constData(), int(data.size() * sizeof(unsigned int)));
-    indexBuffer.release();
+    StaticBuffer::upload(indexBuffer, data);
     indices = data.size();
 }
 
