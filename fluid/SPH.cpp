@@ -14,9 +14,6 @@ namespace {
 // again and again) must not hang a frame.
 const int maxCollisionsPerStep = 16;
 
-// Neighbours gathered per block before they are summed.
-const int hitBlock = 128;
-
 Material greyMaterial()
 {
     return Material(QColor(128, 128, 128, 255));
@@ -162,8 +159,6 @@ void SPH::computeDensities()
         const Particle& p = particles[order[k]];
         samples[k] = DensitySample { p.position.x(), p.position.y(), p.position.z(), p.mass, p.density };
     }
-    const NeighbourSnapshot& walk = snapshot;
-    const int* starts = walk.cellStarts();
     float* densityOut = newDensities.data();
 
 #pragma omp parallel
@@ -176,36 +171,14 @@ void SPH::computeDensities()
             // rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j)
             float total = 0.0f;
             float norm = 0.0f;
-            // Candidates within h are collected without branching and then
-            // summed in walk order.
-            int hitSlot[hitBlock];
-            float hitR2[hitBlock];
-            int hits = 0;
-            auto sum = [&]() {
+            forEachNeighbourBlock(pi.cell, xi, yi, zi, samples, [&](const int* hitSlot, const float* hitR2, int hits) {
                 for (int n = 0; n < hits; ++n) {
                     const DensitySample& pj = samples[hitSlot[n]];
                     const float mw = pj.mass * poly6(hitR2[n]);
                     total += mw;
                     norm += mw / pj.density;
                 }
-                hits = 0;
-            };
-            for (const NeighbourSnapshot::Run* run = walk.runsBegin(pi.cell), *last = walk.runsEnd(pi.cell);
-                 run != last; ++run) {
-                const int end = starts[run->endCell];
-                for (int j = starts[run->firstCell]; j != end; ++j) {
-                    const float dx = xi - samples[j].x;
-                    const float dy = yi - samples[j].y;
-                    const float dz = zi - samples[j].z;
-                    const float r2 = dx * dx + dy * dy + dz * dz;
-                    hitSlot[hits] = j;
-                    hitR2[hits] = r2;
-                    hits += hSquared > r2;
-                    if (hits == hitBlock)
-                        sum();
-                }
-            }
-            sum();
+            });
             const float density = total / norm;
             densityOut[i] = density;
             writable[i].volume = pi.mass / density;
@@ -233,8 +206,6 @@ void SPH::computeAccelerations()
         samples[k] = ForceSample { p.position.x(), p.position.y(), p.position.z(), p.volume, p.pressure,
                                    p.velocity.x(), p.velocity.y(), p.velocity.z() };
     }
-    const NeighbourSnapshot& walk = snapshot;
-    const int* starts = walk.cellStarts();
 
 #pragma omp parallel
     {
@@ -250,10 +221,7 @@ void SPH::computeAccelerations()
             float px = 0.0f, py = 0.0f, pz = 0.0f;
             float vx = 0.0f, vy = 0.0f, vz = 0.0f;
             float cx = 0.0f, cy = 0.0f, cz = 0.0f;
-            int hitSlot[hitBlock];
-            float hitR2[hitBlock];
-            int hits = 0;
-            auto sum = [&]() {
+            forEachNeighbourBlock(pi.cell, xi, yi, zi, samples, [&](const int* hitSlot, const float* hitR2, int hits) {
                 for (int n = 0; n < hits; ++n) {
                     const ForceSample* pj = samples + hitSlot[n];
                     const float r2 = hitR2[n];
@@ -280,24 +248,7 @@ void SPH::computeAccelerations()
                     cy += w * dy;
                     cz += w * dz;
                 }
-                hits = 0;
-            };
-            for (const NeighbourSnapshot::Run* run = walk.runsBegin(pi.cell), *last = walk.runsEnd(pi.cell);
-                 run != last; ++run) {
-                const int end = starts[run->endCell];
-                for (int j = starts[run->firstCell]; j != end; ++j) {
-                    const float dx = xi - samples[j].x;
-                    const float dy = yi - samples[j].y;
-                    const float dz = zi - samples[j].z;
-                    const float r2 = dx * dx + dy * dy + dz * dz;
-                    hitSlot[hits] = j;
-                    hitR2[hits] = r2;
-                    hits += hSquared > r2;
-                    if (hits == hitBlock)
-                        sum();
-                }
-            }
-            sum();
+            });
             // a = ((mu/S) Vacc - (k/S) Pacc - (sigma/S) Cacc) / rho_i + g
             const float viscous = mu / s;
             const float stiff = k / s;

@@ -110,6 +110,37 @@ public:
 
 private:
     void computeKernelCoefficients();
+
+    // Walks the snapshot's candidate cells of `cell` and hands the
+    // candidates within h, in walk order, to sumBlock(slots, r2s, count) in
+    // blocks: gathering without branches first keeps the distance loop tight.
+    template <typename Sample, typename SumBlock>
+    void forEachNeighbourBlock(int cell, float x, float y, float z, const Sample* samples, SumBlock sumBlock) const
+    {
+        constexpr int blockSize = 128;
+        int hitSlot[blockSize];
+        float hitR2[blockSize];
+        int hits = 0;
+        const int* starts = snapshot.cellStarts();
+        for (const NeighbourSnapshot::Run* run = snapshot.runsBegin(cell), *last = snapshot.runsEnd(cell); run != last;
+             ++run) {
+            const int end = starts[run->endCell];
+            for (int j = starts[run->firstCell]; j != end; ++j) {
+                const float dx = x - samples[j].x;
+                const float dy = y - samples[j].y;
+                const float dz = z - samples[j].z;
+                const float r2 = dx * dx + dy * dy + dz * dz;
+                hitSlot[hits] = j;
+                hitR2[hits] = r2;
+                hits += hSquared > r2;
+                if (hits == blockSize) {
+                    sumBlock(hitSlot, hitR2, hits);
+                    hits = 0;
+                }
+            }
+        }
+        sumBlock(hitSlot, hitR2, hits);
+    }
     void seedParticles(float fluidVolume);
     void computeDensities();
     void computeAccelerations();
