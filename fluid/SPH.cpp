@@ -292,6 +292,20 @@ void SPH::integrate(float dt)
             }
             particle.position += displacement;
 
+            // The walls' tolerances can leave a particle just outside: a cap
+            // takes hits a little beyond the side's radius, and the hits
+            // allowed per step may run out on a curved wall. From outside,
+            // a ray moving further out meets nothing, so the particle would
+            // drift away for good. The container is convex around its
+            // centre: the particle is outside exactly when the segment from
+            // the centre to it crosses the wall. Stop it there, as a hit.
+            Intersection outside;
+            if (shape->intersect(Ray(QVector3D(), particle.position), outside) && outside.t() <= 1.0f) {
+                const QVector3D& n = outside.normal();
+                particle.position = outside.point() - 0.001f * n;
+                particle.velocity = particle.velocity - QVector3D::dotProduct(particle.velocity, n) * n;
+            }
+
             const int cell = lookup.cellIndex(particle.position);
             if (cell != particle.cell) {
 #pragma omp critical

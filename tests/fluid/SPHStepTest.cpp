@@ -1,6 +1,7 @@
 #include "FluidTestSupport.h"
 
 #include "Geometry/Cube.h"
+#include "Geometry/Cylinder.h"
 #include "Geometry/Sphere.h"
 #include "app/FrameClock.h"
 
@@ -132,6 +133,45 @@ TEST(SPHStep, WallsStopTheNormalMotionAndLetTheRestSlide)
         EXPECT_EQ(p.velocity, cases[n].endVelocity) << "case " << n;
         expectNear(p.position, cases[n].endPosition, 2e-6f, "position", n);
         EXPECT_EQ(p.cell, fluid->grid().cellIndex(p.position)) << "case " << n;
+    }
+}
+
+// Distance of a point outside the unit cylinder, 0 inside.
+float outsideCylinder(const QVector3D& p)
+{
+    const float radial = std::sqrt(p.x() * p.x() + p.z() * p.z()) - 0.5f;
+    return std::max(0.0f, std::max(radial, std::fabs(p.y()) - 0.5f));
+}
+
+TEST(SPHStep, NoParticleLeavesTheCylinder)
+{
+    // No gravity; one step of 0.01 moves a lone particle by velocity / 100.
+    struct Case { const char* what; QVector3D start, velocity; };
+    const Case cases[] = {
+        // The top cap takes hits up to 0.0001 beyond the side's radius; the
+        // particle is put back only along the cap's normal, and then slides
+        // on outwards where no ray from it meets the side any more.
+        { "out past the rim", { 0.479916751f, 0.49997735f, -0.140190244f },
+          { 0.0360179081f, 0.0295320322f, -0.000543288752f } },
+        // Once outside, a ray going further out meets nothing.
+        { "already a hair outside, moving out", { 0.50005f, 0.1f, 0.0f }, { 0.5f, -0.2f, 0.1f } },
+        // Faster along the curved wall than the hits allowed in one step
+        // can follow.
+        { "racing round the wall", { -0.488387078f, -0.296942174f, 0.10580156f },
+          { 29.0634513f, 0.00841066139f, 89.9701357f } },
+    };
+    Cylinder cylinder(nullptr, Material());
+    for (const Case& c : cases) {
+        const auto fluid = makeFluid(&cylinder, lone(QVector3D(0, 0, 0)));
+        fluid->placeParticle(0, c.start, c.velocity);
+        fluid->step(0.01f);
+        const Particle& p = fluid->particleStore()[0];
+        EXPECT_LE(outsideCylinder(p.position), 1e-6f) << c.what << ": at " << p.position.x() << ", "
+                                                      << p.position.y() << ", " << p.position.z();
+        // Stopped at the wall: nothing left of the motion out through it.
+        const float radialSpeed = p.velocity.x() * p.position.x() + p.velocity.z() * p.position.z();
+        EXPECT_LE(radialSpeed, 1e-6f * c.velocity.length()) << c.what;
+        EXPECT_EQ(p.cell, fluid->grid().cellIndex(p.position)) << c.what;
     }
 }
 
