@@ -50,11 +50,20 @@ namespace {
 // memory follows what is allocated. Set before main(), before any thread.
 const int singleArena = mallopt(M_ARENA_MAX, 1);
 
+// The GL driver copies the surface's client-side arrays into a scratch block
+// of tens of megabytes on every draw and frees it. Left to itself, malloc
+// raises its mmap threshold after the first such free and serves the later
+// ones from the heap, whose top then only grows to the largest surface yet
+// drawn: the high-resolution scene's floor rose by 40 to 75 MB that way with
+// nothing leaked. A fixed threshold keeps big blocks in mmap, returned to the
+// system when freed.
+const int fixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 1 << 20);
+
 // Resident memory may rise this much after warm-up beyond what the surface's
 // arrays take. The software GL driver still settles its own working memory
-// during the first scene drawn in a process (up to about 40 MB seen); a leak
-// of even a few kilobytes a step passes this at full soak size.
-const long memoryBudget = 64L << 20;
+// during the first scene drawn in a process (about 6 MB seen); a leak of a
+// couple of kilobytes a step passes this at full soak size.
+const long memoryBudget = 32L << 20;
 
 // Bytes held by the surface's vertex and normal arrays.
 long surfaceArrayBytes(const SPH& fluid)
@@ -206,6 +215,7 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     return;
 #endif
     ASSERT_EQ(singleArena, 1);
+    ASSERT_EQ(fixedMmapThreshold, 1);
     ASSERT_GT(earlyFloor, 0);
     ASSERT_GT(lateFloor, 0);
     // The surface's output arrays keep their largest size by design, and a
