@@ -59,10 +59,18 @@ const int singleArena = mallopt(M_ARENA_MAX, 1);
 // system when freed.
 const int fixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 
+// How much of its binned drawing the software GL driver holds at once
+// depends on the timing of its rasteriser threads: with one per core the
+// lowest resident memory moved between levels about 22 MB apart at random
+// moments, in any scene. With one rasteriser thread it stays within a
+// megabyte after warm-up. Set before the first context reads it; an
+// explicit setting wins.
+const bool oneRasteriserThread = setenv("LP_NUM_THREADS", "1", 0) == 0;
+
 // Resident memory may rise this much after warm-up beyond what the surface's
-// arrays take. The software GL driver still settles its own working memory
-// during the first scene drawn in a process (about 6 MB seen); a leak of a
-// couple of kilobytes a step passes this at full soak size.
+// arrays take, for what the software GL driver still settles of its own
+// working memory; a leak of a couple of kilobytes a step passes this at full
+// soak size.
 const long memoryBudget = 32L << 20;
 
 // Bytes held by the surface's vertex and normal arrays.
@@ -95,15 +103,19 @@ protected:
         cubeMap.bind();
     }
 
-    // One frame's drawing, as the view does it after a step.
-    void draw(Scene& scene)
+    // One frame's drawing, as the view does it after a step; unless waited
+    // for, it is only queued.
+    void draw(Scene& scene, bool wait = true)
     {
         context.makeCurrent();
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         scene.updateWorldMatrix();
         program.setCamera(*scene.camera());
         scene.draw(&program);
-        gl->glFinish();
+        if (wait)
+            gl->glFinish();
+        else
+            gl->glFlush();
     }
 
     GLTestContext context { 64, 64 };
@@ -153,6 +165,10 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
         }
         fluid.toggleDrawMode();
     }
+    // It also keeps what it binned for the particle view's thousands of
+    // draws in several buffers; frames queued back to back fill them all.
+    for (int frame = 0; frame < 8; ++frame)
+        draw(*scene, frame == 7);
 
     while (stepsRun < steps) {
         ++frames;
@@ -216,6 +232,7 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
 #endif
     ASSERT_EQ(singleArena, 1);
     ASSERT_EQ(fixedMmapThreshold, 1);
+    ASSERT_TRUE(oneRasteriserThread);
     ASSERT_GT(earlyFloor, 0);
     ASSERT_GT(lateFloor, 0);
     // The surface's output arrays keep their largest size by design, and a
