@@ -6,11 +6,17 @@
 #include <QtGlobal>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdlib>
 
 Cube::Cube(AbstractObject* parent, const Material& material)
     : Geometry(parent, material)
 {
+}
+
+bool Cube::contains(const QVector3D& point) const
+{
+    return std::fabs(point.x()) <= 0.5f && std::fabs(point.y()) <= 0.5f && std::fabs(point.z()) <= 0.5f;
 }
 
 BoundingBox Cube::boundingBox() const

@@ -12,6 +12,11 @@ Cylinder::Cylinder(AbstractObject* parent, const Material& material)
 {
 }
 
+bool Cylinder::contains(const QVector3D& point) const
+{
+    return point.x() * point.x() + point.z() * point.z() <= 0.25f && std::fabs(point.y()) <= 0.5f;
+}
+
 BoundingBox Cylinder::boundingBox() const
 {
     return BoundingBox(QVector3D(-0.5f, -0.5f, -0.5f), QVector3D(0.5f, 0.5f, 0.5f));

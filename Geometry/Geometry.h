@@ -26,6 +26,9 @@ public:
     // Called from every thread of the fluid's integration pass at once: an
     // override may read only the shape and its arguments.
     virtual bool intersect(const Ray& ray, Intersection& intersection) const;
+    // Whether the point lies inside the shape or on its boundary; the same
+    // threads call it.
+    virtual bool contains(const QVector3D& point) const = 0;
     virtual BoundingBox boundingBox() const = 0;
     virtual QVector3D randomPoint() const = 0;
     virtual void buildMesh() = 0;

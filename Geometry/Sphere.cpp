@@ -11,6 +11,11 @@ Sphere::Sphere(AbstractObject* parent, const Material& material)
 {
 }
 
+bool Sphere::contains(const QVector3D& point) const
+{
+    return point.lengthSquared() <= 0.25f;
+}
+
 BoundingBox Sphere::boundingBox() const
 {
     return BoundingBox(QVector3D(-0.5f, -0.5f, -0.5f), QVector3D(0.5f, 0.5f, 0.5f));

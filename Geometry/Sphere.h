@@ -11,6 +11,7 @@ public:
     Sphere(AbstractObject* parent, const Material& material);
 
     bool intersect(const Ray& ray, Intersection& intersection) const override;
+    bool contains(const QVector3D& point) const override;
     BoundingBox boundingBox() const override;
     QVector3D randomPoint() const override;
     void buildMesh() override;

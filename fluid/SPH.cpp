@@ -297,10 +297,11 @@ void SPH::integrate(float dt)
             // allowed per step may run out on a curved wall. From outside,
             // a ray moving further out meets nothing, so the particle would
             // drift away for good. The container is convex around its
-            // centre: the particle is outside exactly when the segment from
-            // the centre to it crosses the wall. Stop it there, as a hit.
+            // centre, so the segment from the centre to the particle
+            // crosses the wall where it left: stop it there, as a hit.
             Intersection outside;
-            if (shape->intersect(Ray(QVector3D(), particle.position), outside) && outside.t() <= 1.0f) {
+            if (!shape->contains(particle.position) &&
+                shape->intersect(Ray(QVector3D(), particle.position), outside) && outside.t() <= 1.0f) {
                 const QVector3D& n = outside.normal();
                 particle.position = outside.point() - 0.001f * n;
                 particle.velocity = particle.velocity - QVector3D::dotProduct(particle.velocity, n) * n;

@@ -116,3 +116,29 @@ TEST(ShapeIntersect, ConcurrentCallsGiveTheSerialAnswers)
         }
     }
 }
+
+// Inside or on the boundary counts as contained; the oracle decides away from
+// the boundary, and points exactly on it are contained.
+TEST(ShapeContains, AgreesWithTheShapeAndHoldsItsBoundary)
+{
+    std::mt19937 generator(7);
+    std::uniform_real_distribution<float> coordinate(-0.6f, 0.6f);
+    for (const ShapeCase& shape : shapes) {
+        const std::unique_ptr<Geometry> geometry = shape.make();
+        for (int n = 0; n < 20000; ++n) {
+            const QVector3D p(coordinate(generator), coordinate(generator), coordinate(generator));
+            const double excess = shape.excess(p.x(), p.y(), p.z());
+            if (std::abs(excess) > 1e-6)
+                EXPECT_EQ(geometry->contains(p), excess < 0.0) << shape.name << " at " << p.x() << ", " << p.y()
+                                                               << ", " << p.z();
+        }
+        for (const QVector3D& p : {QVector3D(0.5f, 0.0f, 0.0f), QVector3D(0.0f, -0.5f, 0.0f), QVector3D(0.0f, 0.0f, 0.5f)})
+            EXPECT_TRUE(geometry->contains(p)) << shape.name << " boundary " << p.x() << ", " << p.y() << ", " << p.z();
+        EXPECT_FALSE(geometry->contains(QVector3D(0.0f, 0.5001f, 0.0f))) << shape.name;
+    }
+    // Corners of the box: on the cube, outside the round shapes.
+    EXPECT_TRUE(shapes[0].make()->contains(QVector3D(0.5f, -0.5f, 0.5f)));
+    EXPECT_FALSE(shapes[1].make()->contains(QVector3D(0.5f, 0.5f, 0.5f)));
+    EXPECT_TRUE(shapes[1].make()->contains(QVector3D(0.0f, 0.5f, -0.5f)));
+    EXPECT_FALSE(shapes[2].make()->contains(QVector3D(0.3f, 0.3f, 0.3f)));
+}
