@@ -68,12 +68,11 @@ const int fixedMmapThreshold = mallopt(M_MMAP_THRESHOLD, 1 << 20);
 const bool oneRasteriserThread = setenv("LP_NUM_THREADS", "1", 0) == 0;
 
 // Resident memory may rise this much after warm-up beyond what the surface's
-// arrays take, for what the software GL driver still settles of its own
-// working memory; a leak of a couple of kilobytes a step passes this at full
-// soak size. The high-resolution scene's 25,000 draws a frame still took
-// the driver's floor up by one step of about 37 MB in some runs, at a random
-// moment, so it is allowed more.
-const long memoryBudget = 32L << 20;
+// arrays take. Even so, the software GL driver's floor took one step of
+// about 37 MB at a random moment in some runs, in any scene; a leak of a few
+// kilobytes a step still passes this at full soak size. The high-resolution
+// scene draws eight times as much a frame and is allowed more.
+const long memoryBudget = 48L << 20;
 const long highResolutionMemoryBudget = 64L << 20;
 
 // Bytes held by the surface's vertex and normal arrays.
