@@ -128,9 +128,10 @@ TEST(ShapeContains, AgreesWithTheShapeAndHoldsItsBoundary)
         for (int n = 0; n < 20000; ++n) {
             const QVector3D p(coordinate(generator), coordinate(generator), coordinate(generator));
             const double excess = shape.excess(p.x(), p.y(), p.z());
-            if (std::abs(excess) > 1e-6)
+            if (std::abs(excess) > 1e-6) {
                 EXPECT_EQ(geometry->contains(p), excess < 0.0) << shape.name << " at " << p.x() << ", " << p.y()
                                                                << ", " << p.z();
+            }
         }
         for (const QVector3D& p : {QVector3D(0.5f, 0.0f, 0.0f), QVector3D(0.0f, -0.5f, 0.0f), QVector3D(0.0f, 0.0f, 0.5f)})
             EXPECT_TRUE(geometry->contains(p)) << shape.name << " boundary " << p.x() << ", " << p.y() << ", " << p.z();
