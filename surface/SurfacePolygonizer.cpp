@@ -51,8 +51,25 @@ inline int apartCase(const float* f, int V0, int V1, int V2, int V3)
     return 0;
 }
 
-// Vertices emitted per case: a corner triangle, or a quad as two triangles.
-const int caseVertices[8] = { 0, 3, 3, 6, 3, 6, 6, 3 };
+// What each case emits from tetrahedron (V0, V1, V2, V3): nothing, a corner
+// triangle (3 vertices) or a quad as two triangles (6), cut from the corners
+// in `order` (indices into V0..V3).
+struct CaseRule
+{
+    int vertices;
+    int order[4];
+};
+
+const CaseRule caseRules[8] = {
+    { 0, { 0, 1, 2, 3 } }, // nothing apart
+    { 3, { 3, 2, 1, 0 } }, // V3
+    { 3, { 2, 0, 1, 3 } }, // V2
+    { 6, { 0, 1, 2, 3 } }, // V2 and V3
+    { 3, { 1, 2, 0, 3 } }, // V1
+    { 6, { 0, 2, 3, 1 } }, // V1 and V3
+    { 6, { 0, 3, 1, 2 } }, // V1 and V2
+    { 3, { 0, 1, 2, 3 } }, // all three
+};
 
 // The corner indices of a cell: node000, then its six tetrahedra as
 // (V1, V2) pairs around the diagonal node000-node111.
@@ -100,55 +117,30 @@ inline bool cellCrossed(const float* f, const CellCorners& c)
 int writeTetrahedron(int V0, int V1, int V2, int V3, const float* f, const QVector3D* p, const QVector3D* g,
                      QVector3D* vertex, QVector3D* normal)
 {
-    auto corner = [&](int a, int b, int c, int d) {
-        const CutPoint ab = cutEdge(a, b, f, p, g);
-        const CutPoint ac = cutEdge(a, c, f, p, g);
-        const CutPoint ad = cutEdge(a, d, f, p, g);
-        vertex[0] = ab.position;
-        vertex[1] = ac.position;
-        vertex[2] = ad.position;
-        normal[0] = ab.normal;
-        normal[1] = ac.normal;
-        normal[2] = ad.normal;
-        return 3;
+    const CaseRule& rule = caseRules[apartCase(f, V0, V1, V2, V3)];
+    const int v[4] = { V0, V1, V2, V3 };
+    const int a = v[rule.order[0]], b = v[rule.order[1]], c = v[rule.order[2]], d = v[rule.order[3]];
+    auto put = [&](int n, const CutPoint& cut) {
+        vertex[n] = cut.position;
+        normal[n] = cut.normal;
     };
-    auto quad = [&](int a, int b, int c, int d) {
+    if (rule.vertices == 3) {
+        put(0, cutEdge(a, b, f, p, g));
+        put(1, cutEdge(a, c, f, p, g));
+        put(2, cutEdge(a, d, f, p, g));
+    } else if (rule.vertices == 6) {
         const CutPoint ac = cutEdge(a, c, f, p, g);
         const CutPoint ad = cutEdge(a, d, f, p, g);
         const CutPoint bc = cutEdge(b, c, f, p, g);
         const CutPoint bd = cutEdge(b, d, f, p, g);
-        vertex[0] = ad.position;
-        vertex[1] = bd.position;
-        vertex[2] = bc.position;
-        vertex[3] = ad.position;
-        vertex[4] = bc.position;
-        vertex[5] = ac.position;
-        normal[0] = ad.normal;
-        normal[1] = bd.normal;
-        normal[2] = bc.normal;
-        normal[3] = ad.normal;
-        normal[4] = bc.normal;
-        normal[5] = ac.normal;
-        return 6;
-    };
-    switch (apartCase(f, V0, V1, V2, V3)) {
-    case 1:
-        return corner(V3, V2, V1, V0);
-    case 2:
-        return corner(V2, V0, V1, V3);
-    case 3:
-        return quad(V0, V1, V2, V3);
-    case 4:
-        return corner(V1, V2, V0, V3);
-    case 5:
-        return quad(V0, V2, V3, V1);
-    case 6:
-        return quad(V0, V3, V1, V2);
-    case 7:
-        return corner(V0, V1, V2, V3);
-    default:
-        return 0;
+        put(0, ad);
+        put(1, bd);
+        put(2, bc);
+        put(3, ad);
+        put(4, bc);
+        put(5, ac);
     }
+    return rule.vertices;
 }
 
 } // namespace
@@ -233,7 +225,7 @@ void SurfacePolygonizer::polygonizeAll()
                 if (!cellCrossed(f, c))
                     continue;
                 for (const auto& edge : c.ring)
-                    count += caseVertices[apartCase(f, c.node000, edge[0], edge[1], c.node111)];
+                    count += caseRules[apartCase(f, c.node000, edge[0], edge[1], c.node111)].vertices;
             }
         layerCount[k] = count;
     }
@@ -319,83 +311,27 @@ void SurfacePolygonizer::renderTriangles(const QMatrix4x4& modelMatrix, ShaderPr
 void SurfacePolygonizer::polygonizeCell(unsigned i, unsigned j, unsigned k)
 {
     const int X = int(cellsX) + 1;
-    const int XY = X * (int(cellsY) + 1);
-    const int node000 = nodeIndex(i, j, k);
-    const int node100 = node000 + 1;
-    const int node010 = node000 + X;
-    const int node110 = node010 + 1;
-    const int node001 = node000 + XY;
-    const int node101 = node001 + 1;
-    const int node011 = node001 + X;
-    const int node111 = node011 + 1;
-
+    const CellCorners c = cellCorners(nodeIndex(i, j, k), X, X * (int(cellsY) + 1));
     // Every tetrahedron is classified against node000, so a cell none of
     // whose corners lies strictly across 0 from it emits nothing. Most cells
     // are like that; skip them on the eight values alone.
-    const float* f = values.constData();
-    const float f0 = f[node000];
-    bool crossed;
-    if (f0 > 0.0f)
-        crossed = f[node100] < 0.0f || f[node010] < 0.0f || f[node110] < 0.0f || f[node001] < 0.0f
-            || f[node101] < 0.0f || f[node011] < 0.0f || f[node111] < 0.0f;
-    else if (f0 < 0.0f)
-        crossed = f[node100] > 0.0f || f[node010] > 0.0f || f[node110] > 0.0f || f[node001] > 0.0f
-            || f[node101] > 0.0f || f[node011] > 0.0f || f[node111] > 0.0f;
-    else
-        crossed = false;
-    if (!crossed)
+    if (!cellCrossed(values.constData(), c))
         return;
-
     // Six tetrahedra around the main diagonal node000-node111, walking the
     // ring of the other six corners; neighbouring cells meet face to face.
-    polygonizeTetrahedron(node000, node010, node110, node111);
-    polygonizeTetrahedron(node000, node110, node100, node111);
-    polygonizeTetrahedron(node000, node011, node010, node111);
-    polygonizeTetrahedron(node000, node001, node011, node111);
-    polygonizeTetrahedron(node000, node101, node001, node111);
-    polygonizeTetrahedron(node000, node100, node101, node111);
+    for (const auto& edge : c.ring)
+        polygonizeTetrahedron(c.node000, edge[0], edge[1], c.node111);
 }
 
 void SurfacePolygonizer::polygonizeTetrahedron(int V0, int V1, int V2, int V3)
 {
-    const float* f = values.constData();
-    const float f0 = f[V0];
-
-    // A corner is apart when its value lies strictly across 0 from f0's.
-    // A value of 0 is never apart, and f0 = 0 leaves every corner at home.
-    int apartCase;
-    if (f0 > 0.0f)
-        apartCase = (f[V1] < 0.0f ? 4 : 0) | (f[V2] < 0.0f ? 2 : 0) | (f[V3] < 0.0f ? 1 : 0);
-    else if (f0 < 0.0f)
-        apartCase = (f[V1] > 0.0f ? 4 : 0) | (f[V2] > 0.0f ? 2 : 0) | (f[V3] > 0.0f ? 1 : 0);
-    else
-        apartCase = 0;
-
-    switch (apartCase) {
-    case 0:
-        break;
-    case 1:
-        emitCornerTriangle(V3, V2, V1, V0);
-        break;
-    case 2:
-        emitCornerTriangle(V2, V0, V1, V3);
-        break;
-    case 3:
-        emitQuad(V0, V1, V2, V3);
-        break;
-    case 4:
-        emitCornerTriangle(V1, V2, V0, V3);
-        break;
-    case 5:
-        emitQuad(V0, V2, V3, V1);
-        break;
-    case 6:
-        emitQuad(V0, V3, V1, V2);
-        break;
-    case 7:
-        emitCornerTriangle(V0, V1, V2, V3);
-        break;
-    }
+    const CaseRule& rule = caseRules[apartCase(values.constData(), V0, V1, V2, V3)];
+    const int v[4] = { V0, V1, V2, V3 };
+    const int a = v[rule.order[0]], b = v[rule.order[1]], c = v[rule.order[2]], d = v[rule.order[3]];
+    if (rule.vertices == 3)
+        emitCornerTriangle(a, b, c, d);
+    else if (rule.vertices == 6)
+        emitQuad(a, b, c, d);
 }
 
 void SurfacePolygonizer::emitCornerTriangle(int a, int b, int c, int d)
