@@ -1,7 +1,7 @@
 # Lumeq: the two everyday commands are `make run` and `make test`.
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-XVFB := xvfb-run -a -s "-screen 0 1600x1200x24"
+XVFB := xvfb-run -a -s "-screen 0 1600x1200x24 -noreset"
 
 .PHONY: all deps configure build run test bench clean
 
