@@ -41,11 +41,13 @@ screenshots: build
 # Reliability. `soak` runs the soak at full size (20,000 steps for each
 # 3000-particle scene, 2,000 for the high-resolution one), ten times the
 # input fuzz and the fuzz of the real program; the test binaries run
-# directly, so no per-test time limit applies.
+# directly, so no per-test time limit applies. Each soak slosh takes a new
+# seed from the clock unless LUMEQ_SOAK_SEED names one; it prints the seed.
 .PHONY: soak test-asan memcheck
 SOAK_DIR := $(BUILD_DIR)/tests/reliability
 soak: build
-	@$(XVFB) sh -c 'export LUMEQ_SOAK_STEPS=20000 LUMEQ_FUZZ_EVENTS=10000 LUMEQ_PROGRAM_FUZZ=1; \
+	@$(XVFB) sh -c 'export LUMEQ_SOAK_STEPS=20000 LUMEQ_FUZZ_EVENTS=10000 LUMEQ_PROGRAM_FUZZ=1 \
+		LUMEQ_SOAK_SEED=$${LUMEQ_SOAK_SEED:-$$(date +%s)}; \
 		$(SOAK_DIR)/reliability_soak_tests && $(SOAK_DIR)/reliability_fuzz_tests && \
 		$(SOAK_DIR)/reliability_program_tests'
 

@@ -47,6 +47,7 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , snapshot(neighbourGrid, particleCount)
     , densitySamples(newDensities.size())
     , forceSamples(newDensities.size())
+    , newCells(newDensities.size())
     , fieldSampler(neighbourGrid, particleCount)
 {
     computeKernelCoefficients();
@@ -266,9 +267,8 @@ void SPH::integrate(float dt)
 {
     const int count = store.count();
     Particle* particles = store.data();
-    const NeighbourGrid& lookup = neighbourGrid;
-    NeighbourGrid& registry = neighbourGrid;
     const Geometry* shape = containerShape;
+    int* movedTo = newCells.data();
 
 #pragma omp parallel
     {
@@ -307,15 +307,20 @@ void SPH::integrate(float dt)
                 particle.velocity = particle.velocity - QVector3D::dotProduct(particle.velocity, n) * n;
             }
 
-            const int cell = lookup.cellIndex(particle.position);
-            if (cell != particle.cell) {
-#pragma omp critical
-                {
-                    registry.removeParticle(particle.cell, i);
-                    registry.addParticle(cell, i);
-                }
-                particle.cell = cell;
-            }
+            movedTo[i] = neighbourGrid.cellIndex(particle.position);
+        }
+    }
+
+    // The moves go in index order, as one thread would make them, so that
+    // every cell list, and with it the order of every later sum, is the
+    // same whatever the number of threads.
+    for (int i = 0; i < count; ++i) {
+        Particle& particle = particles[i];
+        const int cell = movedTo[i];
+        if (cell != particle.cell) {
+            neighbourGrid.removeParticle(particle.cell, i);
+            neighbourGrid.addParticle(cell, i);
+            particle.cell = cell;
         }
     }
 }

@@ -180,6 +180,8 @@ private:
     NeighbourSnapshot snapshot;
     std::vector<DensitySample> densitySamples;
     std::vector<ForceSample> forceSamples;
+    // The cell each particle ends the integration pass in.
+    std::vector<int> newCells;
     // Scratch of the surface sampling: a copy of the particles made at the
     // start of each pass, before its threads start.
     mutable FieldSampler fieldSampler;

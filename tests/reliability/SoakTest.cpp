@@ -133,6 +133,12 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     const unsigned seed = environmentNumber("LUMEQ_SOAK_SEED", 1);
     const int steps = std::max(1, environmentNumber("LUMEQ_SOAK_STEPS", 200) / c.stepDivisor);
     SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << ", " << steps << " steps");
+    // The run depends on nothing but the seed and the step count, not on
+    // the thread count: this line is all it takes to replay it.
+    std::printf("[ soak     ] %s: seed %u, %d steps (replay: LUMEQ_SOAK_SEED=%u LUMEQ_SOAK_STEPS=%d "
+                "--gtest_filter='*/%s')\n",
+                c.name, seed, steps, seed, steps * c.stepDivisor, c.name);
+    std::fflush(stdout);
 
     std::srand(seed);
     std::unique_ptr<Scene> scene(c.make());
