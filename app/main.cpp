@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/MainWindow.h"
 
@@ -8,6 +9,26 @@
 
 int main(int argc, char** argv)
 {
+    QCoreApplication::setApplicationName(QStringLiteral("lumeq"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(LUMEQ_VERSION));
+
+    CommandLine commandLine;
+    switch (commandLine.parse(CommandLine::arguments(argc, argv))) {
+    case CommandLine::Action::Refuse:
+        std::fprintf(stderr, "lumeq: %s See 'lumeq --help'.\n", qPrintable(commandLine.errorText()));
+        return 2;
+    case CommandLine::Action::ShowHelp: {
+        const QCoreApplication application(argc, argv);
+        std::fputs(qPrintable(commandLine.helpText()), stdout);
+        return 0;
+    }
+    case CommandLine::Action::ShowVersion:
+        std::printf("lumeq %s\n", LUMEQ_VERSION);
+        return 0;
+    case CommandLine::Action::OpenWindow:
+        break;
+    }
+
     if (!DisplayCheck::displayUsable(argc, argv)) {
         std::fprintf(stderr,
                      "lumeq needs an X11 display to open its window and cannot reach one; "
