@@ -3,17 +3,12 @@
 #include "app/GLWidget.h"
 #include "app/MainWindowUi.h"
 #include "scene/Scene.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/ScenePreset.h"
 
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QScreen>
 #include <QStyle>
-#include <QVariant>
-#include <QVector>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -34,16 +29,20 @@ MainWindow::~MainWindow()
 {
     // The view must not keep the address of a scene that is gone.
     ui->glWidget->setScene(nullptr);
-    for (int row = 0; row < ui->sceneList->count(); ++row) {
-        void* scene = ui->sceneList->item(row)->data(Qt::UserRole).value<void*>();
-        delete static_cast<Scene*>(scene);
-    }
+    scenes.clear();
     delete ui;
 }
 
 GLWidget* MainWindow::view() const
 {
     return ui->glWidget;
+}
+
+Scene* MainWindow::scene(int row) const
+{
+    if (row < 0 || size_t(row) >= scenes.size())
+        return nullptr;
+    return scenes[size_t(row)].get();
 }
 
 void MainWindow::step()
@@ -53,33 +52,17 @@ void MainWindow::step()
 
 void MainWindow::populateScenes()
 {
-    struct Entry {
-        const char* label;
-        Scene* scene;
-    };
     // Created in list order: every fluid draws its starting positions from
     // the one unseeded rand() sequence, so this order fixes them all.
-    // The elements of a braced list are evaluated left to right.
-    const QVector<Entry> entries = {
-        {"Sphere", new SceneSphere},
-        {"Cube", new SceneCube},
-        {"Cylinder", new SceneCylinder},
-        {"Sphere - High resolution", new SceneSphereHighRes},
-    };
-
-    for (const Entry& entry : entries) {
-        QListWidgetItem* item = new QListWidgetItem(QString::fromLatin1(entry.label), ui->sceneList);
-        item->setData(Qt::UserRole, QVariant::fromValue(static_cast<void*>(entry.scene)));
+    for (const ScenePreset& preset : ScenePreset::all()) {
+        scenes.push_back(preset.createScene());
+        ui->sceneList->addItem(QString::fromLatin1(preset.label));
     }
-
     ui->sceneList->setCurrentRow(0);
     onSceneListItemClicked(ui->sceneList->currentItem());
 }
 
 void MainWindow::onSceneListItemClicked(QListWidgetItem* item)
 {
-    Scene* scene = nullptr;
-    if (item)
-        scene = static_cast<Scene*>(item->data(Qt::UserRole).value<void*>());
-    ui->glWidget->setScene(scene);
+    ui->glWidget->setScene(item ? scene(ui->sceneList->row(item)) : nullptr);
 }

@@ -3,12 +3,16 @@
 
 #include <QMainWindow>
 
+#include <memory>
+#include <vector>
+
 class GLWidget;
 class MainWindowUi;
 class QListWidgetItem;
+class Scene;
 
 // The program's only window: the GL view beside the list of scenes. It owns
-// the scenes; each list item holds the address of its scene.
+// the scenes, one per list row, in list order.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -22,6 +26,8 @@ public:
 
     MainWindowUi* widgets() const { return ui; }
     GLWidget* view() const;
+    // The scene of a list row; null outside the list.
+    Scene* scene(int row) const;
 
 public slots:
     void onSceneListItemClicked(QListWidgetItem* item);
@@ -30,6 +36,7 @@ private:
     void populateScenes();
 
     MainWindowUi* ui;
+    std::vector<std::unique_ptr<Scene>> scenes;
 };
 
 #endif

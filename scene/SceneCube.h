@@ -9,7 +9,7 @@
 class SceneCube : public Scene
 {
 public:
-    SceneCube();
+    explicit SceneCube(const ScenePreset& preset = ScenePreset::cube());
     ~SceneCube() override;
 
     SPH* fluid() override { return &sph; }

@@ -10,7 +10,7 @@
 class SceneCylinder : public Scene
 {
 public:
-    SceneCylinder();
+    explicit SceneCylinder(const ScenePreset& preset = ScenePreset::cylinder());
     ~SceneCylinder() override;
 
     SPH* fluid() override { return &sph; }

@@ -10,7 +10,7 @@
 class SceneSphere : public Scene
 {
 public:
-    SceneSphere();
+    explicit SceneSphere(const ScenePreset& preset = ScenePreset::sphere());
     ~SceneSphere() override;
 
     SPH* fluid() override { return &sph; }

@@ -11,7 +11,7 @@
 class SceneSphereHighRes : public Scene
 {
 public:
-    SceneSphereHighRes();
+    explicit SceneSphereHighRes(const ScenePreset& preset = ScenePreset::sphereHighResolution());
     ~SceneSphereHighRes() override;
 
     SPH* fluid() override { return &sph; }

@@ -41,7 +41,7 @@ protected:
 
     Scene* sceneAt(int row) const
     {
-        return static_cast<Scene*>(list->item(row)->data(Qt::UserRole).value<void*>());
+        return window->scene(row);
     }
 
     Scene* shown() const { return view->currentScene(); }

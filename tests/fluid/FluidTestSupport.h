@@ -2,31 +2,34 @@
 #define LUMEQ_FLUIDTESTSUPPORT_H
 
 #include "fluid/SPH.h"
+#include "scene/ScenePreset.h"
 
 #include <QVector3D>
 
 #include <cstdlib>
 #include <memory>
 
-// Scene-like fluid parameters, with the particle count, h and gravity open.
+// The cube scene's fluid, with the particle count, h, grids, volume, step
+// and gravity open to change.
 struct FluidSetup
 {
-    int particleCount = 3000;
-    float smoothingLength = 0.09f;
-    unsigned gridCells = 20;
-    unsigned surfaceCells = 30;
-    float fluidVolume = 1.5f;
-    float maxTimeStep = 0.01f;
-    QVector3D gravity = QVector3D(0.0f, -9.81f, 0.0f);
+    int particleCount = ScenePreset::cube().particleCount;
+    float smoothingLength = ScenePreset::cube().smoothingLength;
+    unsigned gridCells = ScenePreset::cube().gridCells;
+    unsigned surfaceCells = ScenePreset::cube().surfaceCells;
+    float fluidVolume = ScenePreset::cube().fluidVolume;
+    float maxTimeStep = ScenePreset::cube().maxTimeStep;
+    QVector3D gravity = ScenePreset::gravity();
     unsigned seed = 1;
 };
 
 inline std::unique_ptr<SPH> makeFluid(Geometry* container, const FluidSetup& setup = FluidSetup())
 {
     std::srand(setup.seed);
-    return std::make_unique<SPH>(nullptr, container, setup.smoothingLength, 20.0f, 5000.0f, 0.3f,
-                                 setup.gridCells, setup.gridCells, setup.gridCells, setup.surfaceCells,
-                                 setup.surfaceCells, setup.surfaceCells, setup.particleCount, 998.29f,
+    return std::make_unique<SPH>(nullptr, container, setup.smoothingLength, ScenePreset::viscosity,
+                                 ScenePreset::stiffness, ScenePreset::surfaceTension, setup.gridCells,
+                                 setup.gridCells, setup.gridCells, setup.surfaceCells, setup.surfaceCells,
+                                 setup.surfaceCells, setup.particleCount, ScenePreset::restDensity,
                                  setup.fluidVolume, setup.maxTimeStep, setup.gravity);
 }
 

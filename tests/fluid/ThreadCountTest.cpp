@@ -1,9 +1,6 @@
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/ScenePreset.h"
 #include "tests/support/ScopedThreadCount.h"
 
 #include <gtest/gtest.h>
@@ -25,17 +22,9 @@ namespace {
 
 std::unique_ptr<Scene> makeScene(int index)
 {
+    // The same starting positions on every run.
     std::srand(1);
-    switch (index) {
-    case 0:
-        return std::make_unique<SceneSphere>();
-    case 1:
-        return std::make_unique<SceneCube>();
-    case 2:
-        return std::make_unique<SceneCylinder>();
-    default:
-        return std::make_unique<SceneSphereHighRes>();
-    }
+    return ScenePreset::all()[size_t(index)].createScene();
 }
 
 // Everything a step leaves behind that a later step or the surface reads.

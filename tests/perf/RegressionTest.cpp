@@ -2,10 +2,7 @@
 
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/ScenePreset.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +25,7 @@ std::unique_ptr<Scene> makeScene(int index)
 {
     // The same starting positions on every run.
     std::srand(1);
-    switch (index) {
-    case 0:
-        return std::make_unique<SceneSphere>();
-    case 1:
-        return std::make_unique<SceneCube>();
-    case 2:
-        return std::make_unique<SceneCylinder>();
-    default:
-        return std::make_unique<SceneSphereHighRes>();
-    }
+    return ScenePreset::all()[size_t(index)].createScene();
 }
 
 struct Recorded

@@ -108,7 +108,7 @@ protected:
 
     Scene* sceneAt(int row) const
     {
-        return static_cast<Scene*>(list->item(row)->data(Qt::UserRole).value<void*>());
+        return window->scene(row);
     }
 
     // One turn of the program's main loop.

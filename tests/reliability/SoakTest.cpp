@@ -10,10 +10,7 @@
 #include "render/ShaderProgram.h"
 #include "surface/SurfacePolygonizer.h"
 #include "scene/Scene.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/ScenePreset.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +23,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <functional>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -85,10 +81,10 @@ long surfaceArrayBytes(const SPH& fluid)
 struct SoakCase
 {
     const char* name;
-    std::function<Scene*()> make;
-    int particles;
+    int row;         // in the scene list
     int stepDivisor; // the scene runs LUMEQ_SOAK_STEPS / stepDivisor steps
     long memoryBudget;
+    const ScenePreset& preset() const { return ScenePreset::all()[size_t(row)]; }
 };
 
 class Soak : public ::testing::TestWithParam<SoakCase>
@@ -141,10 +137,11 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     std::fflush(stdout);
 
     std::srand(seed);
-    std::unique_ptr<Scene> scene(c.make());
+    std::unique_ptr<Scene> scene = c.preset().createScene();
     scene->resize(64, 64);
     SPH& fluid = *scene->fluid();
-    ASSERT_EQ(fluid.particleStore().count(), c.particles);
+    const int particles = c.preset().particleCount;
+    ASSERT_EQ(fluid.particleStore().count(), particles);
 
     std::mt19937 random(seed);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
@@ -197,7 +194,7 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
             fluid.step(dt);
             ++stepsRun;
 
-            const std::string broken = brokenInvariant(fluid, c.particles, seen);
+            const std::string broken = brokenInvariant(fluid, particles, seen);
             ASSERT_TRUE(broken.empty()) << "step " << stepsRun << " (frame " << frames << "): " << broken;
         }
 
@@ -259,11 +256,9 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
 
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Soak,
-    ::testing::Values(SoakCase { "Sphere", [] { return static_cast<Scene*>(new SceneSphere); }, 3000, 1, memoryBudget },
-                      SoakCase { "Cube", [] { return static_cast<Scene*>(new SceneCube); }, 3000, 1, memoryBudget },
-                      SoakCase { "Cylinder", [] { return static_cast<Scene*>(new SceneCylinder); }, 3000, 1, memoryBudget },
-                      SoakCase { "SphereHighRes", [] { return static_cast<Scene*>(new SceneSphereHighRes); }, 25000,
-                                 10, highResolutionMemoryBudget }),
+    ::testing::Values(SoakCase { "Sphere", 0, 1, memoryBudget }, SoakCase { "Cube", 1, 1, memoryBudget },
+                      SoakCase { "Cylinder", 2, 1, memoryBudget },
+                      SoakCase { "SphereHighRes", 3, 10, highResolutionMemoryBudget }),
     [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,7 @@ namespace {
 class EmptyScene : public Scene
 {
 public:
+    EmptyScene() : Scene(ScenePreset::cube()) {}
     SPH* fluid() override { return nullptr; }
 };
 

@@ -1,7 +1,5 @@
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
 
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
@@ -14,31 +12,23 @@
 #include <QVector3D>
 
 #include <cmath>
-#include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
-enum class Shape { Cube, Cylinder, Sphere };
+using Shape = ScenePreset::Container;
 
 struct SceneCase {
-    const char* name;
-    std::function<Scene*()> make;
-    Shape container;
-    float smoothingLength;
-    unsigned gridCells;
-    unsigned surfaceCells;
-    int particleCount;
-    float fluidVolume;
-    float maxTimeStep;
+    int row;
+    const ScenePreset& preset() const { return ScenePreset::all()[size_t(row)]; }
+    std::unique_ptr<Scene> make() const { return preset().createScene(); }
 };
 
-const SceneCase sceneCases[] = {
-    {"Sphere", [] { return new SceneSphere; }, Shape::Sphere, 0.09f, 20, 30, 3000, 0.5f, 0.01f},
-    {"Cube", [] { return new SceneCube; }, Shape::Cube, 0.09f, 20, 30, 3000, 1.5f, 0.01f},
-    {"Cylinder", [] { return new SceneCylinder; }, Shape::Cylinder, 0.09f, 20, 30, 3000, 1.0f, 0.01f},
-    {"SphereHighRes", [] { return new SceneSphereHighRes; }, Shape::Sphere, 0.06f, 40, 80, 25000, 0.5f, 0.008f},
-};
+void PrintTo(const SceneCase& c, std::ostream* out)
+{
+    *out << c.preset().label;
+}
 
 bool isShape(AbstractObject* node, Shape shape)
 {
@@ -76,6 +66,7 @@ TEST_P(ScenesTest, GraphIsCameraSkyBoxFluidWithContainerBelowFluid)
 {
     const SceneCase& c = GetParam();
     std::unique_ptr<Scene> scene(c.make());
+    EXPECT_STREQ(scene->preset().label, c.preset().label);
 
     const auto& children = scene->childObjects();
     ASSERT_EQ(3, children.size());
@@ -87,7 +78,7 @@ TEST_P(ScenesTest, GraphIsCameraSkyBoxFluidWithContainerBelowFluid)
 
     const auto& below = scene->fluid()->childObjects();
     ASSERT_EQ(1, below.size());
-    EXPECT_TRUE(isShape(below.at(0), c.container));
+    EXPECT_TRUE(isShape(below.at(0), c.preset().container));
     EXPECT_EQ(static_cast<AbstractObject*>(scene->fluid()->container()), below.at(0));
     EXPECT_EQ(static_cast<AbstractObject*>(scene->fluid()), below.at(0)->parentObject());
     EXPECT_TRUE(below.at(0)->childObjects().isEmpty());
@@ -135,53 +126,99 @@ TEST_P(ScenesTest, CameraLensIsDefault)
     EXPECT_EQ(200.0f, camera->farPlane());
 }
 
-TEST_P(ScenesTest, FluidParametersMatchTheScene)
+TEST_P(ScenesTest, FluidIsBuiltFromThePresetsNumbers)
 {
-    const SceneCase& c = GetParam();
-    std::unique_ptr<Scene> scene(c.make());
+    const ScenePreset& p = GetParam().preset();
+    std::unique_ptr<Scene> scene(GetParam().make());
     SPH* sph = scene->fluid();
 
-    EXPECT_EQ(c.smoothingLength, sph->smoothingLength());
-    EXPECT_EQ(20.0f, sph->viscosity());
-    EXPECT_EQ(5000.0f, sph->stiffness());
-    EXPECT_EQ(0.3f, sph->surfaceTension());
-    EXPECT_EQ(998.29f, sph->restDensity());
-    EXPECT_EQ(c.maxTimeStep, sph->maxTimeStep());
-    EXPECT_EQ(QVector3D(0.0f, -9.81f, 0.0f), sph->gravity());
-    EXPECT_EQ(c.gridCells, sph->grid().cellCountX());
-    EXPECT_EQ(c.gridCells, sph->grid().cellCountY());
-    EXPECT_EQ(c.gridCells, sph->grid().cellCountZ());
-    EXPECT_EQ(c.surfaceCells, sph->surfacePolygonizer().cellCountX());
-    EXPECT_EQ(c.surfaceCells, sph->surfacePolygonizer().cellCountY());
-    EXPECT_EQ(c.surfaceCells, sph->surfacePolygonizer().cellCountZ());
-    ASSERT_EQ(c.particleCount, sph->particleStore().count());
+    EXPECT_EQ(p.smoothingLength, sph->smoothingLength());
+    EXPECT_EQ(ScenePreset::viscosity, sph->viscosity());
+    EXPECT_EQ(ScenePreset::stiffness, sph->stiffness());
+    EXPECT_EQ(ScenePreset::surfaceTension, sph->surfaceTension());
+    EXPECT_EQ(ScenePreset::restDensity, sph->restDensity());
+    EXPECT_EQ(p.maxTimeStep, sph->maxTimeStep());
+    EXPECT_EQ(ScenePreset::gravity(), sph->gravity());
+    EXPECT_EQ(p.gridCells, sph->grid().cellCountX());
+    EXPECT_EQ(p.gridCells, sph->grid().cellCountY());
+    EXPECT_EQ(p.gridCells, sph->grid().cellCountZ());
+    EXPECT_EQ(p.surfaceCells, sph->surfacePolygonizer().cellCountX());
+    EXPECT_EQ(p.surfaceCells, sph->surfacePolygonizer().cellCountY());
+    EXPECT_EQ(p.surfaceCells, sph->surfacePolygonizer().cellCountZ());
+    ASSERT_EQ(p.particleCount, sph->particleStore().count());
 
     // The volume sets the mass: m = float(float(V * rho0) / n).
-    const float mass = float(float(c.fluidVolume * 998.29f) / float(c.particleCount));
+    const float mass = float(float(p.fluidVolume * ScenePreset::restDensity) / float(p.particleCount));
     EXPECT_EQ(mass, sph->particleStore()[0].mass);
-    EXPECT_EQ(mass, sph->particleStore()[c.particleCount - 1].mass);
+    EXPECT_EQ(mass, sph->particleStore()[p.particleCount - 1].mass);
 }
 
 TEST_P(ScenesTest, ParticlesStartInsideTheSceneContainer)
 {
     const SceneCase& c = GetParam();
+    const Shape shape = c.preset().container;
     std::unique_ptr<Scene> scene(c.make());
     const ParticleStore& store = scene->fluid()->particleStore();
 
     int outside = 0;
     int outsideSphere = 0;
     for (int i = 0; i < store.count(); ++i) {
-        if (!inside(store[i].position, c.container))
+        if (!inside(store[i].position, shape))
             ++outside;
         if (!inside(store[i].position, Shape::Sphere))
             ++outsideSphere;
     }
     EXPECT_EQ(0, outside);
     // A box or cylinder container fills its corners or rims too.
-    if (c.container != Shape::Sphere) {
+    if (shape != Shape::Sphere) {
         EXPECT_GT(outsideSphere, 0);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllScenes, ScenesTest, ::testing::ValuesIn(sceneCases),
-                         [](const ::testing::TestParamInfo<SceneCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(AllScenes, ScenesTest,
+                         ::testing::Values(SceneCase { 0 }, SceneCase { 1 }, SceneCase { 2 }, SceneCase { 3 }),
+                         [](const ::testing::TestParamInfo<SceneCase>& info) { return std::to_string(info.param.row); });
+
+TEST(ScenePreset, ListsTheFourScenesInListOrderAndFindsThemByLabel)
+{
+    const char* labels[] = { "Sphere", "Cube", "Cylinder", "Sphere - High resolution" };
+    ASSERT_EQ(ScenePreset::all().size(), 4u);
+    for (size_t n = 0; n < 4; ++n) {
+        EXPECT_STREQ(ScenePreset::all()[n].label, labels[n]);
+        EXPECT_EQ(ScenePreset::find(QString::fromLatin1(labels[n])), &ScenePreset::all()[n]);
+    }
+    EXPECT_EQ(ScenePreset::find(QStringLiteral("sphere")), nullptr);
+    EXPECT_EQ(ScenePreset::find(QString()), nullptr);
+    EXPECT_EQ(ScenePreset::sphereHighResolution().particleCount, 25000);
+}
+
+TEST(ScenePreset, AnotherParticleCountScalesHGridsAndStepByTheCubeRoot)
+{
+    const ScenePreset& sphere = ScenePreset::sphere();
+    // Eight times the particles: every length, h and the cells' and step's
+    // with it, halves (cube root of 1/8).
+    const ScenePreset eight = sphere.withParticleCount(8 * sphere.particleCount);
+    EXPECT_EQ(eight.particleCount, 8 * sphere.particleCount);
+    EXPECT_FLOAT_EQ(eight.smoothingLength, sphere.smoothingLength / 2.0f);
+    EXPECT_EQ(eight.gridCells, 2 * sphere.gridCells);
+    EXPECT_EQ(eight.surfaceCells, 2 * sphere.surfaceCells);
+    EXPECT_FLOAT_EQ(eight.maxTimeStep, sphere.maxTimeStep / 2.0f);
+    EXPECT_EQ(eight.fluidVolume, sphere.fluidVolume);
+    EXPECT_STREQ(eight.label, sphere.label);
+    EXPECT_EQ(eight.make, sphere.make);
+
+    // Its own count changes nothing; a tiny count keeps at least one cell.
+    const ScenePreset same = sphere.withParticleCount(sphere.particleCount);
+    EXPECT_EQ(same.smoothingLength, sphere.smoothingLength);
+    EXPECT_EQ(same.gridCells, sphere.gridCells);
+    const ScenePreset few = sphere.withParticleCount(1);
+    EXPECT_GE(few.gridCells, 1u);
+    EXPECT_GE(few.surfaceCells, 1u);
+
+    // The scaled preset builds a scene with those numbers.
+    const ScenePreset small = ScenePreset::cube().withParticleCount(375);
+    const std::unique_ptr<Scene> scene = small.createScene();
+    EXPECT_EQ(scene->fluid()->particleStore().count(), 375);
+    EXPECT_EQ(scene->fluid()->grid().cellCountX(), small.gridCells);
+    EXPECT_EQ(scene->fluid()->smoothingLength(), small.smoothingLength);
+}
