@@ -6,6 +6,7 @@
 
 #include <QKeyEvent>
 #include <QMatrix4x4>
+#include <QPainter>
 #include <QMouseEvent>
 #include <QVector3D>
 #include <QVector4D>
@@ -25,12 +26,20 @@ GLWidget::GLWidget(QWidget* parent)
     , lastMousePos(0, 0)
     , rotateFluid(false)
 {
+    // The frame clears itself; a filled background would make the overlays'
+    // painter wipe the frame drawn before it.
+    setAutoFillBackground(false);
 }
 
 GLWidget::~GLWidget() = default;
 
 void GLWidget::setScene(Scene* scene)
 {
+    // The figures belong to one scene at a time.
+    if (scene != shownScene) {
+        stats = FrameStats();
+        framePending = false;
+    }
     shownScene = scene;
     if (shownScene)
         shownScene->resize(unsigned(width()), unsigned(height()));
@@ -38,13 +47,18 @@ void GLWidget::setScene(Scene* scene)
 
 void GLWidget::initializeGL()
 {
+    program.build();
+    cubeMap.create();
+    setUpGLState();
+}
+
+void GLWidget::setUpGLState()
+{
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glClearColor(0.75f, 0.75f, 0.75f, 1.0f);
-    program.build();
-    cubeMap.create();
-    // Program and texture stay bound for the life of the context: they are
-    // the only ones.
+    // Program and texture stay bound: nothing else is drawn with but the
+    // overlays' painter, after which this runs again.
     program.bind();
     cubeMap.bind();
 }
@@ -58,21 +72,106 @@ void GLWidget::resizeGL(int width, int height)
 
 void GLWidget::paintGL()
 {
+    if (painterUsed) {
+        setUpGLState();
+        painterUsed = false;
+    }
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (!shownScene)
         return;
 
     clock.tick();
+    if (framePending) {
+        frame.wallSeconds = clock.frameSeconds();
+        if (stats.add(frame))
+            emit statsUpdated();
+    }
+    frame = FrameStats::Frame();
+    framePending = true;
+
     shownScene->updateWorldMatrix();
-    if (!paused)
+    if (!paused) {
         shownScene->animate(&clock);
+        frame.steps = clock.stepsThisFrame();
+        frame.stepSeconds = clock.stepSecondsThisFrame();
+        frame.simulatedSeconds = clock.simulatedSecondsThisFrame();
+    }
     // Drawing must see the matrices as this frame's animation left them.
     shownScene->updateWorldMatrix();
 
+    // The surface once per frame at most, and only if the particles moved.
+    const qint64 surfaceStart = clock.now();
+    frame.surfaceExtracted = shownScene->fluid()->updateSurface();
+    frame.surfaceSeconds = double(clock.now() - surfaceStart) * 1e-9;
+
     program.setCamera(*shownScene->camera());
     shownScene->draw(&program);
+
+    if (readoutVisible || helpVisible)
+        drawOverlays();
 }
 
+QString GLWidget::look() const
+{
+    if (!shownScene)
+        return QString();
+    const SPH* fluid = shownScene->fluid();
+    if (fluid->drawMode() == 0)
+        return QStringLiteral("particles");
+    return fluid->material().refractiveIndex() == 1.0f ? QStringLiteral("surface") : QStringLiteral("refracting");
+}
+
+QString GLWidget::statsLine() const
+{
+    if (!shownScene)
+        return QString();
+    return FrameStats::statsLine(stats.summary(), QString::fromLatin1(shownScene->preset().label), look(),
+                                 shownScene->fluid()->particleStore().count());
+}
+
+QString GLWidget::helpText()
+{
+    return QStringLiteral("Left drag: orbit the camera\n"
+                          "Right drag: zoom\n"
+                          "Space + left drag: tip the liquid\n"
+                          "M: particles / surface\n"
+                          "R: grey / refracting\n"
+                          "0: stop every particle\n"
+                          "P: pause\n"
+                          "Backspace: start the liquid again\n"
+                          "T: real time / one step per frame\n"
+                          "I: figures\n"
+                          "H: this list");
+}
+
+void GLWidget::drawOverlays()
+{
+    QPainter painter(this);
+    painterUsed = true;
+    QFont font = painter.font();
+    font.setPixelSize(13);
+    painter.setFont(font);
+    const QFontMetrics metrics(font);
+    const int margin = 8;
+    const int padding = 6;
+    int left = margin;
+
+    auto box = [&](const QString& text) {
+        const QRect bounds = metrics.boundingRect(QRect(0, 0, 1000, 1000), Qt::AlignLeft | Qt::AlignTop, text);
+        const QRect panel(left, margin, bounds.width() + 2 * padding, bounds.height() + 2 * padding);
+        painter.fillRect(panel, QColor(0, 0, 0, 190));
+        painter.setPen(Qt::white);
+        painter.drawText(panel.adjusted(padding, padding, -padding, -padding), Qt::AlignLeft | Qt::AlignTop, text);
+        left = panel.right() + margin;
+    };
+    if (readoutVisible) {
+        const int particles = shownScene ? shownScene->fluid()->particleStore().count() : 0;
+        box(stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles)
+                               : QStringLiteral("measuring\u2026"));
+    }
+    if (helpVisible)
+        box(helpText());
+}
 void GLWidget::keyPressEvent(QKeyEvent* event)
 {
     // Qt reports letters by their upper-case code whatever Shift and Caps
@@ -95,6 +194,19 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_P:
         paused = !paused;
+        break;
+    case Qt::Key_Backspace:
+        if (shownScene)
+            shownScene->fluid()->restart();
+        break;
+    case Qt::Key_T:
+        clock.setRealTime(!clock.isRealTime());
+        break;
+    case Qt::Key_I:
+        readoutVisible = !readoutVisible;
+        break;
+    case Qt::Key_H:
+        helpVisible = !helpVisible;
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 #define LUMEQ_GLWIDGET_H
 
 #include "app/FrameClock.h"
+#include "app/FrameStats.h"
 #include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
 
@@ -35,12 +36,28 @@ public:
 
     Scene* currentScene() const { return shownScene; }
     bool isPaused() const { return paused; }
+    bool isReadoutVisible() const { return readoutVisible; }
+    bool isHelpVisible() const { return helpVisible; }
+    // The figures of the frames over the last second.
+    const FrameStats& frameStats() const { return stats; }
+    // The shown scene's look: "particles", "surface" or "refracting".
+    QString look() const;
+    // The figures as one line of key=value pairs, as --stats prints them.
+    QString statsLine() const;
+    // The key and mouse actions, as H shows them.
+    static QString helpText();
+
     bool isRotatingFluid() const { return rotateFluid; }
     int heldMouseButtons() const { return mouseButtons; }
     QPoint lastMousePosition() const { return lastMousePos; }
     const FrameClock& frameClock() const { return clock; }
+    FrameClock& frameClock() { return clock; }
     ShaderProgram& shaderProgram() { return program; }
     const CubeMap& environment() const { return cubeMap; }
+
+signals:
+    // A second's worth of frames has been summed up.
+    void statsUpdated();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,6 +71,10 @@ protected:
     void paintGL() override;
 
 private:
+    // The GL state the frames rely on; QPainter changes it.
+    void setUpGLState();
+    void drawOverlays();
+
     ShaderProgram program;
     CubeMap cubeMap;
     Scene* shownScene;
@@ -62,6 +83,14 @@ private:
     int mouseButtons;
     QPoint lastMousePos;
     bool rotateFluid;
+    FrameStats stats;
+    // The frame being painted, summed up at the next tick once its wall
+    // time is known.
+    FrameStats::Frame frame;
+    bool framePending = false;
+    bool readoutVisible = false;
+    bool helpVisible = false;
+    bool painterUsed = false;
 };
 
 #endif

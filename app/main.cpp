@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
+#include "app/GLWidget.h"
 #include "app/MainWindow.h"
 
 #include <QApplication>
@@ -40,6 +41,13 @@ int main(int argc, char** argv)
     {
         MainWindow window;
         window.show();
+        if (commandLine.printStats()) {
+            GLWidget* view = window.view();
+            QObject::connect(view, &GLWidget::statsUpdated, [view] {
+                std::printf("%s\n", qPrintable(view->statsLine()));
+                std::fflush(stdout);
+            });
+        }
 
         // No Qt event loop: every turn handles the pending events and then
         // paints one frame, as fast as the frames can be made.

@@ -1,6 +1,8 @@
 #include "app/GLWidget.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowUi.h"
+#include "fluid/SPH.h"
+#include "scene/Scene.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -13,28 +15,44 @@
 #include <cstdlib>
 #include <vector>
 
-// Whole frames per second of the real program window: every scene chosen by
-// a click in the scene list, every look chosen with the keys M and R, and
-// each frame made as the program's main loop makes it (pending events, then
-// one synchronous repaint). Prints one line per scene and look:
-//   <scene>\t<look>\t<median frames per second>\t<frames timed>
+// Whole frames per second of the real program window, and seconds of liquid
+// per wall-clock second: every scene chosen by a click in the scene list,
+// every look chosen with the keys M and R, and each frame made as the
+// program's main loop makes it (pending events, then one synchronous
+// repaint). Prints one line per scene and look:
+//   <scene>\t<particles>\t<look>\t<median frames per second>\t<median real-time factor>\t<frames timed>
 // Usage: bench_frame_rate [seconds per run] [runs]
 
 namespace {
 
-// Frames per second over one run of at least `seconds` and 3 frames.
-double timeRun(QApplication& application, MainWindow& window, double seconds, int& frames)
+struct Run
+{
+    double framesPerSecond;
+    double realTime; // liquid seconds per wall-clock second
+};
+
+// One run of at least `seconds` and 3 frames.
+Run timeRun(QApplication& application, MainWindow& window, double seconds, int& frames)
 {
     QElapsedTimer timer;
     timer.start();
     int made = 0;
+    double liquid = 0.0;
     while (made < 3 || timer.nsecsElapsed() < qint64(seconds * 1e9)) {
         application.processEvents();
         window.step();
+        liquid += window.view()->frameClock().simulatedSecondsThisFrame();
         ++made;
     }
     frames += made;
-    return made / (double(timer.nsecsElapsed()) * 1e-9);
+    const double wall = double(timer.nsecsElapsed()) * 1e-9;
+    return Run { made / wall, liquid / wall };
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 } // namespace
@@ -68,11 +86,16 @@ int main(int argc, char** argv)
                 window.step();
             }
             std::vector<double> rates;
+            std::vector<double> realTimes;
             int frames = 0;
-            for (int r = 0; r < runs; ++r)
-                rates.push_back(timeRun(application, window, seconds, frames));
-            std::sort(rates.begin(), rates.end());
-            std::printf("%s\t%s\t%.2f\t%d\n", qPrintable(item->text()), looks[look], rates[rates.size() / 2], frames);
+            for (int r = 0; r < runs; ++r) {
+                const Run run = timeRun(application, window, seconds, frames);
+                rates.push_back(run.framesPerSecond);
+                realTimes.push_back(run.realTime);
+            }
+            std::printf("%s\t%d\t%s\t%.2f\t%.3f\t%d\n", qPrintable(item->text()),
+                        window.scene(row)->fluid()->particleStore().count(), looks[look], median(rates),
+                        median(realTimes), frames);
             std::fflush(stdout);
         }
         // Back to grey particles for the next scene.

@@ -103,6 +103,25 @@ void SPH::seedParticles(float fluidVolume)
         particle.cell = neighbourGrid.cellIndex(particle.position);
         neighbourGrid.addParticle(particle.cell, i);
     }
+    startingParticles.assign(store.constData(), store.constData() + count);
+}
+
+void SPH::restart()
+{
+    const int count = store.count();
+    if (count < 1)
+        return;
+    // The cell lists are filled again in index order, as seeding filled
+    // them, so that every sum of the next steps runs in the same order.
+    for (int i = 0; i < count; ++i)
+        neighbourGrid.removeParticle(store[i].cell, i);
+    Particle* particles = store.data();
+    for (int i = 0; i < count; ++i) {
+        particles[i] = startingParticles[size_t(i)];
+        neighbourGrid.addParticle(particles[i].cell, i);
+    }
+    localMatrix().setToIdentity();
+    surfaceCurrent = false;
 }
 
 void SPH::zeroVelocities()
@@ -123,6 +142,7 @@ void SPH::placeParticle(int index, const QVector3D& position, const QVector3D& v
         neighbourGrid.addParticle(cell, index);
         particle.cell = cell;
     }
+    surfaceCurrent = false;
 }
 
 QVector3D SPH::localGravity() const
@@ -133,10 +153,7 @@ QVector3D SPH::localGravity() const
 
 void SPH::animate(FrameClock* clock)
 {
-    float dt = clock->frameSeconds();
-    if (dt > maxStep)
-        dt = maxStep;
-    step(dt);
+    clock->runSteps(maxStep, [this](float dt) { step(dt); });
 }
 
 void SPH::step(float dt)
@@ -144,6 +161,7 @@ void SPH::step(float dt)
     computeDensities();
     computeAccelerations();
     integrate(dt);
+    surfaceCurrent = false;
 }
 
 void SPH::computeDensities()
@@ -357,13 +375,25 @@ bool SPH::sampleGrid(const SurfacePolygonizer& nodes, float* values, QVector3D* 
     return fieldSampler.sample(*this, nodes, values, gradients);
 }
 
+bool SPH::updateSurface()
+{
+    if (mode != 1 || surfaceCurrent)
+        return false;
+    polygonizer.extractSurface(*this);
+    surfaceCurrent = true;
+    ++extractions;
+    return true;
+}
+
 void SPH::draw(ShaderProgram* program)
 {
     program->setMaterial(fluidMaterial);
-    if (mode == 0)
+    if (mode == 0) {
         store.drawParticles(worldMatrix(), program);
-    else if (mode == 1)
-        polygonizer.drawSurface(worldMatrix(), program, *this);
+    } else if (mode == 1) {
+        updateSurface();
+        polygonizer.renderTriangles(worldMatrix(), program);
+    }
 }
 
 void SPH::toggleDrawMode()

@@ -31,8 +31,8 @@ public:
         float restDensity, float fluidVolume, float maxTimeStep, const QVector3D& gravity);
     ~SPH() override;
 
-    // One time step of min(frame time, maxTimeStep). The container below is
-    // not animated.
+    // The frame's time steps, as the clock plans them. The container below
+    // is not animated.
     void animate(FrameClock* clock) override;
     // One time step of the given length.
     void step(float dt);
@@ -40,6 +40,12 @@ public:
     // Particles (mode 0) or the polygonised surface (mode 1), with the
     // fluid's material. The container below is never drawn.
     void draw(ShaderProgram* program) override;
+    // In surface mode, samples and polygonises the surface if the particles
+    // have moved since it was last done; returns whether it did. Drawing
+    // calls it too, so the surface drawn is always that of the particles.
+    bool updateSurface();
+    // How many times the surface has been extracted.
+    int surfaceExtractions() const { return extractions; }
     void toggleDrawMode();
     // Alternates between refracting and grey.
     void toggleRefraction();
@@ -52,6 +58,10 @@ public:
     bool sampleGrid(const SurfacePolygonizer& nodes, float* values, QVector3D* gradients) const override;
 
     void zeroVelocities();
+    // Puts the liquid back as it was built: the starting positions, no
+    // motion, the fluid's frame untilted. The steps after it are those
+    // after the start, bit for bit.
+    void restart();
     // Puts one particle at a chosen place and velocity and re-registers it
     // in the grid: for setting up experiments between steps.
     void placeParticle(int index, const QVector3D& position, const QVector3D& velocity);
@@ -182,6 +192,11 @@ private:
     std::vector<ForceSample> forceSamples;
     // The cell each particle ends the integration pass in.
     std::vector<int> newCells;
+    // The particles as seeding left them, for restart().
+    std::vector<Particle> startingParticles;
+    // Whether the extracted surface is that of the present particles.
+    bool surfaceCurrent = false;
+    int extractions = 0;
     // Scratch of the surface sampling: a copy of the particles made at the
     // start of each pass, before its threads start.
     mutable FieldSampler fieldSampler;

@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QThread>
 
@@ -226,4 +227,42 @@ TEST(Program, PaintsWithoutInputAndExitsWithZeroWhenClosed)
     EXPECT_EQ(QProcess::NormalExit, process.exitStatus());
     EXPECT_EQ(0, process.exitCode());
     EXPECT_TRUE(process.readAllStandardError().indexOf("X11 display") < 0);
+    // Without --stats standard output stays empty.
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
+
+TEST(Program, StatsPrintsOneKeyValueLineASecond)
+{
+    XConnection x;
+    ASSERT_TRUE(x.ok());
+    QProcess process;
+    process.setProcessEnvironment(environmentWithout({"QT_QPA_PLATFORM"}));
+    process.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { QStringLiteral("--stats") });
+    ASSERT_TRUE(process.waitForStarted(patienceMilliseconds));
+
+    QElapsedTimer patience;
+    patience.start();
+    QByteArray output;
+    while (output.count('\n') < 3 && patience.elapsed() < patienceMilliseconds
+           && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput();
+    }
+    const QRegularExpression format(QStringLiteral(
+        "^scene=\"Sphere\" look=particles fps=\\d+\\.\\d steps_per_frame=[0-9.]+ step_ms=\\d+\\.\\d\\d "
+        "surface_ms=\\d+\\.\\d\\d draw_ms=-?\\d+\\.\\d particles=3000 realtime=\\d+\\.\\d\\d$"));
+    const QList<QByteArray> lines = output.split('\n');
+    ASSERT_GE(lines.size(), 4) << output.constData();
+    for (int n = 0; n < 3; ++n)
+        EXPECT_TRUE(format.match(QString::fromUtf8(lines[n])).hasMatch()) << lines[n].constData();
+
+    xcb_window_t window = XCB_WINDOW_NONE;
+    while (window == XCB_WINDOW_NONE && patience.elapsed() < patienceMilliseconds) {
+        window = x.findMainWindow(process.processId());
+        QThread::msleep(100);
+    }
+    ASSERT_NE(XCB_WINDOW_NONE, window);
+    x.requestClose(window);
+    ASSERT_TRUE(process.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(0, process.exitCode());
 }

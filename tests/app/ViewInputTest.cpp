@@ -459,3 +459,86 @@ TEST_F(ViewInputTest, InputWithoutSceneChangesNoScene)
     EXPECT_EQ(camera, scene->camera()->localMatrix());
     view->setScene(scene);
 }
+
+TEST_F(ViewInputTest, TKeySwitchesBetweenRealTimeAndOneStepPerFrame)
+{
+    // How many steps a frame makes also depends on how long they take (the
+    // budget); their length depends on the frame time and the mode alone.
+    const float maxStep = shown()->fluid()->maxTimeStep();
+    auto stepLength = [&] {
+        const FrameClock& clock = view->frameClock();
+        return float(clock.simulatedSecondsThisFrame() / clock.stepsThisFrame());
+    };
+    ASSERT_TRUE(view->frameClock().isRealTime());
+    QTest::keyClick(view, Qt::Key_T);
+    EXPECT_FALSE(view->frameClock().isRealTime());
+    // Slow frames now make one capped step each.
+    for (int n = 0; n < 3; ++n) {
+        QThread::msleep(30);
+        window->step();
+        EXPECT_EQ(view->frameClock().stepsThisFrame(), 1);
+        EXPECT_EQ(stepLength(), maxStep);
+    }
+    QTest::keyClick(view, Qt::Key_T);
+    EXPECT_TRUE(view->frameClock().isRealTime());
+    QThread::msleep(30);
+    window->step();
+    // 30 ms or more of frame against the 10 ms cap: equal shorter steps.
+    const FrameClock::StepPlan plan = FrameClock::planSteps(view->frameClock().frameSeconds(), maxStep, true);
+    EXPECT_GE(plan.count, 3);
+    EXPECT_GE(view->frameClock().stepsThisFrame(), 1);
+    EXPECT_LE(view->frameClock().stepsThisFrame(), plan.count);
+    EXPECT_FLOAT_EQ(stepLength(), plan.seconds);
+}
+
+TEST_F(ViewInputTest, BackspaceRestartsOnlyTheShownScenesLiquid)
+{
+    // The cylinder has not been shown yet: its particles are where they
+    // started.
+    const QVector<QVector3D> start = positions(sceneAt(2)->fluid());
+    clickRow(1);
+    frames(2);
+    Scene* cube = shown();
+    clickRow(2);
+    frames(2);
+    Scene* cylinder = shown();
+    SPH* fluid = cylinder->fluid();
+    // Tip the liquid and let it slosh.
+    QTest::keyPress(view, Qt::Key_Space);
+    press(Qt::LeftButton, centre);
+    move(centre + QPoint(60, 10));
+    release(Qt::LeftButton, centre + QPoint(60, 10));
+    QTest::keyRelease(view, Qt::Key_Space);
+    frames(5);
+    ASSERT_FALSE(fluid->localMatrix().isIdentity());
+    const QMatrix4x4 camera = cameraMatrix();
+    const QVector<QVector3D> cubeWhere = positions(cube->fluid());
+
+    QTest::keyClick(view, Qt::Key_Backspace);
+
+    // Where it started, at rest, untilted.
+    EXPECT_TRUE(fluid->localMatrix().isIdentity());
+    EXPECT_EQ(QVector<QVector3D>(fluid->particleStore().count()), velocities(fluid));
+    EXPECT_EQ(start, positions(fluid));
+    // The camera stays where the user put it; the other scenes are untouched.
+    EXPECT_EQ(camera, cameraMatrix());
+    EXPECT_EQ(cubeWhere, positions(cube->fluid()));
+}
+
+TEST_F(ViewInputTest, IAndHShowAndHideTheReadoutAndTheKeyList)
+{
+    EXPECT_FALSE(view->isReadoutVisible());
+    EXPECT_FALSE(view->isHelpVisible());
+    QTest::keyClick(view, Qt::Key_I);
+    EXPECT_TRUE(view->isReadoutVisible());
+    QTest::keyClick(view, Qt::Key_H);
+    EXPECT_TRUE(view->isHelpVisible());
+    QTest::keyClick(view, Qt::Key_I);
+    QTest::keyClick(view, Qt::Key_H);
+    EXPECT_FALSE(view->isReadoutVisible());
+    EXPECT_FALSE(view->isHelpVisible());
+    // Every key the list names is one the view handles.
+    const QString help = GLWidget::helpText();
+    for (const char* key : { "M:", "R:", "0:", "P:", "T:", "I:", "H:", "Backspace:", "Space" })
+        EXPECT_TRUE(help.contains(QString::fromLatin1(key))) << key;
+}

@@ -13,6 +13,7 @@
 #include <omp.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -208,27 +209,118 @@ TEST(SPHStep, ParticlesAtOnePlaceFeelOnlyViscosity)
     EXPECT_GT(a.velocity.x(), b.velocity.x());
 }
 
-TEST(SPHStep, AnimateStepsByTheFrameTimeCappedAtTheMaximum)
+TEST(SPHStep, AnimateInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedStep)
 {
     Cube cube(nullptr, Material());
-    FrameClock clock;
+    qint64 now = 0;
+    FrameClock clock([&now] { return now; });
 
-    // A 50 ms frame runs one 0.01 s step.
+    // In real time a 50 ms frame makes five steps of 10 ms: the falling
+    // particle gains g dt five times.
+    const auto real = makeFluid(&cube, lone());
+    now += 50000000;
+    clock.tick();
+    real->animate(&clock);
+    EXPECT_EQ(clock.stepsThisFrame(), 5);
+    float v = 0.0f;
+    for (int k = 0; k < 5; ++k)
+        v += 0.01f * -9.81f;
+    EXPECT_EQ(real->particleStore()[0].velocity.y(), v);
+
+    // One step per frame: the same frame runs one 0.01 s step.
+    clock.setRealTime(false);
     const auto slow = makeFluid(&cube, lone());
+    now += 50000000;
     clock.tick();
-    QThread::msleep(50);
-    clock.tick();
-    ASSERT_GT(clock.frameSeconds(), 0.01f);
     slow->animate(&clock);
+    EXPECT_EQ(clock.stepsThisFrame(), 1);
     EXPECT_EQ(slow->particleStore()[0].velocity.y(), 0.01f * -9.81f);
 
-    // A short frame runs a step of its own length.
-    const auto fast = makeFluid(&cube, lone());
-    clock.tick();
-    clock.tick();
-    ASSERT_LT(clock.frameSeconds(), 0.01f);
-    fast->animate(&clock);
-    EXPECT_EQ(fast->particleStore()[0].velocity.y(), clock.frameSeconds() * -9.81f);
+    // A short frame runs a step of its own length in either mode.
+    for (const bool realTime : { true, false }) {
+        clock.setRealTime(realTime);
+        const auto fast = makeFluid(&cube, lone());
+        now += 4000000;
+        clock.tick();
+        fast->animate(&clock);
+        EXPECT_EQ(clock.stepsThisFrame(), 1);
+        EXPECT_EQ(fast->particleStore()[0].velocity.y(), clock.frameSeconds() * -9.81f) << realTime;
+    }
+}
+
+TEST(SPHStep, RestartPutsTheLiquidBackSoTheStepsAfterItRepeatTheFirstOnes)
+{
+    Sphere sphere(nullptr, Material());
+    FluidSetup setup;
+    setup.fluidVolume = 0.5f;
+    const auto fresh = makeFluid(&sphere, setup);
+    const auto used = makeFluid(&sphere, setup);
+    for (int s = 0; s < 30; ++s) {
+        used->localMatrix().rotate(4.0f, QVector3D(0.0f, 0.0f, 1.0f));
+        used->step(0.01f);
+    }
+    used->restart();
+    EXPECT_TRUE(used->localMatrix().isIdentity());
+    for (int i = 0; i < used->particleStore().count(); ++i)
+        ASSERT_EQ(used->particleStore()[i].velocity, QVector3D()) << i;
+
+    for (int s = 0; s < 30; ++s) {
+        fresh->step(0.01f);
+        used->step(0.01f);
+    }
+    const ParticleStore& a = fresh->particleStore();
+    const ParticleStore& b = used->particleStore();
+    ASSERT_EQ(a.count(), b.count());
+    EXPECT_EQ(std::memcmp(a.constData(), b.constData(), sizeof(Particle) * size_t(a.count())), 0);
+    for (int c = 0; c < fresh->grid().cellCount(); ++c)
+        ASSERT_EQ(fresh->grid().particlesInCell(c), used->grid().particlesInCell(c)) << "cell " << c;
+}
+
+TEST(SPHSurface, ExtractedOnceAfterTheParticlesMovedAndNotWhileTheyRest)
+{
+    Cube cube(nullptr, Material());
+    const auto fluid = makeFluid(&cube);
+    // Particle mode needs no surface.
+    EXPECT_FALSE(fluid->updateSurface());
+    EXPECT_EQ(fluid->surfaceExtractions(), 0);
+
+    fluid->toggleDrawMode();
+    EXPECT_TRUE(fluid->updateSurface());
+    EXPECT_EQ(fluid->surfaceExtractions(), 1);
+    // Paused: nothing moved, nothing to do however often it is asked.
+    for (int n = 0; n < 5; ++n)
+        EXPECT_FALSE(fluid->updateSurface());
+    fluid->zeroVelocities();
+    EXPECT_FALSE(fluid->updateSurface());
+
+    // Several steps in one frame: one extraction after them.
+    fluid->step(0.01f);
+    fluid->step(0.01f);
+    EXPECT_TRUE(fluid->updateSurface());
+    EXPECT_FALSE(fluid->updateSurface());
+    EXPECT_EQ(fluid->surfaceExtractions(), 2);
+
+    // It is the surface of the present particles.
+    SurfacePolygonizer direct(fluid->fluidBounds(), 30, 30, 30);
+    direct.extractSurface(*fluid);
+    const SurfacePolygonizer& kept = fluid->surfacePolygonizer();
+    ASSERT_EQ(kept.vertexCount(), direct.vertexCount());
+    ASSERT_GT(kept.vertexCount(), 0);
+    EXPECT_EQ(std::memcmp(kept.vertices().constData(), direct.vertices().constData(),
+                          sizeof(QVector3D) * size_t(kept.vertexCount())), 0);
+
+    // Steps taken in particle mode leave the surface behind: switching back
+    // extracts it again; so does moving a particle by hand or a restart.
+    fluid->toggleDrawMode();
+    fluid->step(0.01f);
+    EXPECT_FALSE(fluid->updateSurface());
+    fluid->toggleDrawMode();
+    EXPECT_TRUE(fluid->updateSurface());
+    fluid->placeParticle(0, QVector3D(0.1f, 0.1f, 0.1f), QVector3D());
+    EXPECT_TRUE(fluid->updateSurface());
+    fluid->restart();
+    EXPECT_TRUE(fluid->updateSurface());
+    EXPECT_EQ(fluid->surfaceExtractions(), 5);
 }
 
 TEST(SPHStep, ZeroStepRecomputesForcesButMovesNothing)

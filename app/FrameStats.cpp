@@ -1,0 +1,55 @@
+#include "app/FrameStats.h"
+
+bool FrameStats::add(const Frame& frame)
+{
+    ++frames;
+    total.wallSeconds += frame.wallSeconds;
+    total.steps += frame.steps;
+    total.stepSeconds += frame.stepSeconds;
+    total.simulatedSeconds += frame.simulatedSeconds;
+    total.surfaceSeconds += frame.surfaceSeconds;
+    extractions += frame.surfaceExtracted ? 1 : 0;
+    // Frame times summed in binary fall a hair short of round figures.
+    if (total.wallSeconds < windowSeconds - 1e-9)
+        return false;
+
+    const double wall = total.wallSeconds;
+    last.framesPerSecond = frames / wall;
+    last.stepsPerFrame = double(total.steps) / frames;
+    last.stepMilliseconds = total.steps > 0 ? 1000.0 * total.stepSeconds / total.steps : 0.0;
+    last.surfaceMilliseconds = extractions > 0 ? 1000.0 * total.surfaceSeconds / extractions : 0.0;
+    last.drawMilliseconds = 1000.0 * total.drawSeconds() / frames;
+    last.realTime = total.simulatedSeconds / wall;
+    ++summaries;
+    restart();
+    return true;
+}
+
+void FrameStats::restart()
+{
+    total = Frame();
+    frames = 0;
+    extractions = 0;
+}
+
+QString FrameStats::statsLine(const Summary& s, const QString& scene, const QString& look, int particles)
+{
+    QString quoted = scene;
+    quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QStringLiteral("scene=\"%1\" look=%2 fps=%3 steps_per_frame=%4 step_ms=%5 surface_ms=%6 draw_ms=%7 "
+                          "particles=%8 realtime=%9")
+        .arg(quoted, look, QString::number(s.framesPerSecond, 'f', 1), QString::number(s.stepsPerFrame, 'g', 3),
+             QString::number(s.stepMilliseconds, 'f', 2), QString::number(s.surfaceMilliseconds, 'f', 2),
+             QString::number(s.drawMilliseconds, 'f', 1), QString::number(particles),
+             QString::number(s.realTime, 'f', 2));
+}
+
+QString FrameStats::readoutText(const Summary& s, int particles)
+{
+    return QStringLiteral("%1 frames/s\n%2 steps per frame, %3 ms per step\nsurface %4 ms, drawing %5 ms\n"
+                          "%6 particles\n\u00d7%7 real time")
+        .arg(QString::number(s.framesPerSecond, 'f', 1), QString::number(s.stepsPerFrame, 'g', 3),
+             QString::number(s.stepMilliseconds, 'f', 2), QString::number(s.surfaceMilliseconds, 'f', 2),
+             QString::number(s.drawMilliseconds, 'f', 1), QString::number(particles),
+             QString::number(s.realTime, 'f', 2));
+}

@@ -1,0 +1,59 @@
+#ifndef LUMEQ_FRAMESTATS_H
+#define LUMEQ_FRAMESTATS_H
+
+#include <QString>
+
+// The figures of the frames over about the last second: what the readout
+// shows and what --stats prints.
+class FrameStats
+{
+public:
+    // What one frame did, in wall seconds unless named otherwise.
+    struct Frame
+    {
+        double wallSeconds = 0.0;      // the whole frame, tick to tick
+        int steps = 0;
+        double stepSeconds = 0.0;      // all of the frame's steps
+        double simulatedSeconds = 0.0; // liquid time the steps advanced
+        bool surfaceExtracted = false;
+        double surfaceSeconds = 0.0;
+        // Drawing and everything else: the frame less its steps and surface.
+        double drawSeconds() const { return wallSeconds - stepSeconds - surfaceSeconds; }
+    };
+
+    struct Summary
+    {
+        double framesPerSecond = 0.0;
+        double stepsPerFrame = 0.0;
+        double stepMilliseconds = 0.0;    // per step
+        double surfaceMilliseconds = 0.0; // per extraction
+        double drawMilliseconds = 0.0;    // per frame
+        double realTime = 0.0;            // liquid seconds per wall-clock second
+    };
+
+    // Frames are summed until they cover this much wall time.
+    static constexpr double windowSeconds = 1.0;
+
+    // Adds a frame. Returns true when it completes a window, whose figures
+    // summary() then returns until the next window completes.
+    bool add(const Frame& frame);
+    // Starts a new window, dropping the frames so far (the summary stays).
+    void restart();
+
+    bool hasSummary() const { return summaries > 0; }
+    const Summary& summary() const { return last; }
+
+    // key=value pairs on one line, for scripts.
+    static QString statsLine(const Summary& summary, const QString& scene, const QString& look, int particles);
+    // The readout's lines.
+    static QString readoutText(const Summary& summary, int particles);
+
+private:
+    Frame total;
+    int frames = 0;
+    int extractions = 0;
+    Summary last;
+    int summaries = 0;
+};
+
+#endif

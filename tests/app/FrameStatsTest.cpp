@@ -1,0 +1,78 @@
+#include "app/FrameStats.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace {
+
+FrameStats::Frame frame(double wall, int steps, double stepSeconds, double simulated, bool extracted,
+                        double surfaceSeconds)
+{
+    FrameStats::Frame f;
+    f.wallSeconds = wall;
+    f.steps = steps;
+    f.stepSeconds = stepSeconds;
+    f.simulatedSeconds = simulated;
+    f.surfaceExtracted = extracted;
+    f.surfaceSeconds = surfaceSeconds;
+    return f;
+}
+
+} // namespace
+
+TEST(FrameStats, SumsASecondOfFramesIntoPerFramePerStepAndPerExtractionFigures)
+{
+    FrameStats stats;
+    // 40 frames of 25 ms: each with 3 steps of 2 ms advancing 24 ms of
+    // liquid; every other frame extracts the surface in 4 ms.
+    for (int n = 0; n < 39; ++n)
+        ASSERT_FALSE(stats.add(frame(0.025, 3, 0.006, 0.024, n % 2 == 0, n % 2 == 0 ? 0.004 : 0.0))) << n;
+    EXPECT_FALSE(stats.hasSummary());
+    ASSERT_TRUE(stats.add(frame(0.025, 3, 0.006, 0.024, false, 0.0)));
+    ASSERT_TRUE(stats.hasSummary());
+    const FrameStats::Summary& s = stats.summary();
+    EXPECT_NEAR(s.framesPerSecond, 40.0, 1e-9);
+    EXPECT_NEAR(s.stepsPerFrame, 3.0, 1e-12);
+    EXPECT_NEAR(s.stepMilliseconds, 2.0, 1e-9);
+    EXPECT_NEAR(s.surfaceMilliseconds, 4.0, 1e-9);
+    // 25 ms less 6 ms of steps, less 2 ms of surface on average.
+    EXPECT_NEAR(s.drawMilliseconds, 17.0, 1e-9);
+    EXPECT_NEAR(s.realTime, 0.96, 1e-9);
+
+    // A paused second: no steps, no liquid time, the previous figures
+    // stay until it completes.
+    for (int n = 0; n < 9; ++n)
+        ASSERT_FALSE(stats.add(frame(0.1, 0, 0.0, 0.0, false, 0.0)));
+    EXPECT_NEAR(stats.summary().framesPerSecond, 40.0, 1e-9);
+    ASSERT_TRUE(stats.add(frame(0.1, 0, 0.0, 0.0, false, 0.0)));
+    EXPECT_NEAR(stats.summary().framesPerSecond, 10.0, 1e-9);
+    EXPECT_EQ(stats.summary().stepsPerFrame, 0.0);
+    EXPECT_EQ(stats.summary().stepMilliseconds, 0.0);
+    EXPECT_EQ(stats.summary().surfaceMilliseconds, 0.0);
+    EXPECT_EQ(stats.summary().realTime, 0.0);
+}
+
+TEST(FrameStats, StatsLineIsKeyValuePairsScriptsCanSplit)
+{
+    FrameStats::Summary s;
+    s.framesPerSecond = 41.26;
+    s.stepsPerFrame = 3.0;
+    s.stepMilliseconds = 1.923;
+    s.surfaceMilliseconds = 2.1;
+    s.drawMilliseconds = 17.94;
+    s.realTime = 0.981;
+    const QString line = FrameStats::statsLine(s, QStringLiteral("Sphere - High resolution"),
+                                               QStringLiteral("particles"), 25000);
+    EXPECT_EQ(line.toStdString(),
+              "scene=\"Sphere - High resolution\" look=particles fps=41.3 steps_per_frame=3 step_ms=1.92 "
+              "surface_ms=2.10 draw_ms=17.9 particles=25000 realtime=0.98");
+    s.stepsPerFrame = 2.5;
+    EXPECT_TRUE(FrameStats::statsLine(s, QStringLiteral("Cube"), QStringLiteral("surface"), 3000)
+                    .contains(QStringLiteral(" steps_per_frame=2.5 ")));
+
+    const QString readout = FrameStats::readoutText(s, 3000);
+    EXPECT_TRUE(readout.contains(QStringLiteral("41.3 frames/s")));
+    EXPECT_TRUE(readout.contains(QStringLiteral("3000 particles")));
+    EXPECT_TRUE(readout.contains(QString::fromUtf8("\xc3\x97" "0.98 real time")));
+}

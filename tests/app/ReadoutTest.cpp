@@ -1,0 +1,136 @@
+#include "WindowFixture.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <GL/gl.h>
+
+// The readout (I) and the key list (H) in the real view, and the figures
+// behind them.
+
+namespace {
+
+class ReadoutTest : public WindowFixture
+{
+protected:
+    QImage frame()
+    {
+        window->step();
+        view->makeCurrent();
+        glFinish();
+        return view->grabFrameBuffer().convertToFormat(QImage::Format_RGB32);
+    }
+
+    // Share of the pixels in a rectangle that are dark, as the overlays'
+    // panels are and the light sky and grey floor behind them are not.
+    static double darkShare(const QImage& image, const QRect& rect)
+    {
+        int dark = 0;
+        for (int y = rect.top(); y <= rect.bottom(); ++y)
+            for (int x = rect.left(); x <= rect.right(); ++x) {
+                const QRgb p = image.pixel(x, y);
+                dark += qRed(p) < 70 && qGreen(p) < 70 && qBlue(p) < 70;
+            }
+        return double(dark) / (rect.width() * rect.height());
+    }
+};
+
+} // namespace
+
+TEST_F(ReadoutTest, OverlaysShowInTheTopLeftCornerOnlyWhenAskedFor)
+{
+    QTest::keyClick(view, Qt::Key_P); // paused: every frame shows the same
+    ASSERT_TRUE(view->isPaused());
+    frame();
+    const QRect readoutCorner(12, 12, 60, 40);
+    const QRect helpArea(250, 12, 60, 60);
+    const QImage plain = frame();
+    EXPECT_LT(darkShare(plain, readoutCorner), 0.2);
+
+    QTest::keyClick(view, Qt::Key_I);
+    const QImage withReadout = frame();
+
+    EXPECT_GT(darkShare(withReadout, readoutCorner), 0.6);
+    // The rest of the view is the scene as before.
+    const QRect far(view->width() / 2, view->height() / 2, 40, 40);
+    EXPECT_EQ(withReadout.copy(far), plain.copy(far));
+
+    // H adds the key list beside it; both go again with their keys.
+    QTest::keyClick(view, Qt::Key_H);
+    const QImage withBoth = frame();
+    EXPECT_GT(darkShare(withBoth, helpArea), 0.6);
+    QTest::keyClick(view, Qt::Key_I);
+    QTest::keyClick(view, Qt::Key_H);
+    frame();
+    const QImage again = frame();
+    EXPECT_LT(darkShare(again, readoutCorner), 0.2);
+    // After the painter, the scene is drawn as before it.
+    EXPECT_EQ(again.copy(far), plain.copy(far));
+}
+
+TEST_F(ReadoutTest, FiguresAgreeWithTheClockAndWithEachOther)
+{
+    QSignalSpy updated(view, &GLWidget::statsUpdated);
+    QElapsedTimer timer;
+    timer.start();
+    int frames = 0;
+    while (updated.count() < 2 && timer.elapsed() < 60000) {
+        window->step();
+        ++frames;
+    }
+    ASSERT_EQ(updated.count(), 2);
+    const double measured = frames / (double(timer.nsecsElapsed()) * 1e-9);
+    const FrameStats::Summary& s = view->frameStats().summary();
+    const float maxStep = shown()->fluid()->maxTimeStep();
+
+    // The test's own count of frames against its own clock.
+    EXPECT_GT(s.framesPerSecond, measured / 1.5);
+    EXPECT_LT(s.framesPerSecond, measured * 1.5);
+    // Every frame steps; the steps take part of the frame; the liquid never
+    // runs ahead of the wall clock, nor further than the steps carry it.
+    EXPECT_GE(s.stepsPerFrame, 1.0);
+    EXPECT_GT(s.stepMilliseconds, 0.0);
+    EXPECT_LT(s.stepsPerFrame * s.stepMilliseconds, 1000.0 / s.framesPerSecond);
+    EXPECT_GT(s.drawMilliseconds, 0.0);
+    EXPECT_GT(s.realTime, 0.0);
+    EXPECT_LE(s.realTime, 1.0 + 1e-6);
+    EXPECT_LE(s.realTime, s.stepsPerFrame * maxStep * s.framesPerSecond * (1.0 + 1e-6));
+    EXPECT_EQ(s.surfaceMilliseconds, 0.0); // particles: no surface
+
+    const QString line = view->statsLine();
+    EXPECT_TRUE(line.startsWith(QStringLiteral("scene=\"Sphere\" look=particles fps="))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral(" particles=3000 "))) << line.toStdString();
+}
+
+TEST_F(ReadoutTest, SurfaceIsExtractedOncePerSteppedFrameAndNeverWhilePaused)
+{
+    SPH* fluid = shown()->fluid();
+    QTest::keyClick(view, Qt::Key_M);
+    window->step();
+    const int afterFirst = fluid->surfaceExtractions();
+    EXPECT_EQ(afterFirst, 1);
+    frames(3);
+    EXPECT_EQ(fluid->surfaceExtractions(), afterFirst + 3);
+
+    // Paused, a turning camera costs only drawing.
+    QTest::keyClick(view, Qt::Key_P);
+    window->step();
+    const int paused = fluid->surfaceExtractions();
+    for (int n = 0; n < 5; ++n) {
+        shown()->camera()->localMatrix().rotate(5.0f, QVector3D(0.0f, 1.0f, 0.0f));
+        window->step();
+    }
+    EXPECT_EQ(fluid->surfaceExtractions(), paused);
+
+    // Another scene shown paused gets its surface at once, from its own
+    // particles, and only once.
+    clickRow(1);
+    SPH* cube = shown()->fluid();
+    QTest::keyClick(view, Qt::Key_M);
+    window->step();
+    window->step();
+    EXPECT_EQ(cube->surfaceExtractions(), 1);
+    EXPECT_GT(cube->surfacePolygonizer().vertexCount(), 0);
+}
