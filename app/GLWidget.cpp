@@ -1,5 +1,7 @@
 #include "app/GLWidget.h"
 
+#include "app/ViewDrag.h"
+
 #include "fluid/SPH.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -246,25 +248,7 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
     QMatrix4x4& cameraMatrix = shownScene->camera()->localMatrix();
 
     if (mouseButtons & Qt::LeftButton) {
-        // The camera's own right, up and backward axes in the scene's frame.
-        const QVector3D right = cameraMatrix.column(0).toVector3D();
-        const QVector3D up = cameraMatrix.column(1).toVector3D();
-        const QVector3D backward = cameraMatrix.column(2).toVector3D();
-
-        // Roll from the cross product of the pointer's offset from the view
-        // centre with its motion: positive when circling clockwise on screen.
-        const float cx = float(width()) / 2.0f;
-        const float cy = float(height()) / 2.0f;
-        const float c = (float(x) - cx) * float(dy) - (float(y) - cy) * float(dx);
-        const float sign = c < 0.0f ? -1.0f : 1.0f;
-        const float roll = sign * std::sqrt(std::fabs(c)) / 35.0f;
-
-        // Five pixels of drag make one degree of orbit.
-        QMatrix4x4 rotation;
-        rotation.rotate(float(-dx) / 5.0f, up);
-        rotation.rotate(float(-dy) / 5.0f, right);
-        rotation.rotate(roll, backward);
-
+        const QMatrix4x4 rotation = ViewDrag::orbit(cameraMatrix, x, y, dx, dy, width(), height());
         if (rotateFluid) {
             // The fluid, and its container with it, turns about the scene
             // origin as the whole scene would have on screen.
@@ -276,20 +260,7 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
         }
     }
 
-    if (mouseButtons & Qt::RightButton) {
-        // Scale the camera's distance from the origin by k = 1 + dy / 60,
-        // kept within bounds so that it never reaches or crosses the origin.
-        const QVector3D position = cameraMatrix.column(3).toVector3D();
-        const float k = 1.0f + float(dy) / 60.0f;
-        QVector3D moved = k * position;
-        const float distance = position.length();
-        const float movedDistance = k * distance;
-        if (distance > 0.0f) {
-            if (movedDistance < minimumCameraDistance)
-                moved = position * (minimumCameraDistance / distance);
-            else if (movedDistance > maximumCameraDistance)
-                moved = position * (maximumCameraDistance / distance);
-        }
-        cameraMatrix.setColumn(3, QVector4D(moved, 1.0f));
-    }
+    // With both buttons held the zoom scales the orbited position.
+    if (mouseButtons & Qt::RightButton)
+        cameraMatrix.setColumn(3, QVector4D(ViewDrag::zoom(cameraMatrix.column(3).toVector3D(), dy), 1.0f));
 }

@@ -21,12 +21,6 @@ class GLWidget : public QGLWidget
     Q_OBJECT
 
 public:
-    // Closest and farthest the right-button zoom may bring the camera to the
-    // scene origin. Keeping away from the origin keeps every zoom reversible;
-    // the far bound keeps the camera inside the sky box.
-    static constexpr float minimumCameraDistance = 0.1f;
-    static constexpr float maximumCameraDistance = 45.0f;
-
     explicit GLWidget(QWidget* parent = nullptr);
     ~GLWidget() override;
 

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include "app/ViewDrag.h"
+
 #include "Geometry/Geometry.h"
 
 #include <QKeyEvent>
@@ -10,97 +12,11 @@
 
 namespace {
 
-// Plain 3 x 3 double matrices for an oracle that shares no code with the view.
-struct Mat3 {
-    double m[3][3];
-};
-
-Mat3 multiply(const Mat3& a, const Mat3& b)
-{
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            for (int k = 0; k < 3; ++k)
-                r.m[i][j] += a.m[i][k] * b.m[k][j];
-    return r;
-}
-
-Mat3 transpose(const Mat3& a)
-{
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = a.m[j][i];
-    return r;
-}
-
-// Rodrigues: R = cos t I + sin t [k]x + (1 - cos t) k k^T, k the unit axis.
-Mat3 axisRotation(const QVector3D& axis, double degrees)
-{
-    const double length = std::sqrt(double(axis.x()) * axis.x() + double(axis.y()) * axis.y()
-                                    + double(axis.z()) * axis.z());
-    const double k[3] = {axis.x() / length, axis.y() / length, axis.z() / length};
-    const double t = degrees * M_PI / 180.0;
-    const double c = std::cos(t);
-    const double s = std::sin(t);
-    const double cross[3][3] = {{0, -k[2], k[1]}, {k[2], 0, -k[0]}, {-k[1], k[0], 0}};
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = (i == j ? c : 0.0) + s * cross[i][j] + (1.0 - c) * k[i] * k[j];
-    return r;
-}
-
-Mat3 rotationPart(const QMatrix4x4& a)
-{
-    Mat3 r{};
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j)
-            r.m[i][j] = a(i, j);
-    return r;
-}
-
-// The orbit of one pointer move to (x, y) by (dx, dy) in a view of the given
-// size, for a camera placed by C: rotations of -dx/5 degrees about the
-// camera's up axis, -dy/5 about its right axis and the roll about its
-// backward axis, composed in that order.
-Mat3 expectedOrbit(const QMatrix4x4& camera, int x, int y, int dx, int dy, int width, int height)
-{
-    const double cx = width / 2.0;
-    const double cy = height / 2.0;
-    const double c = (x - cx) * dy - (y - cy) * dx;
-    const double roll = (c < 0 ? -1.0 : 1.0) * std::sqrt(std::fabs(c)) / 35.0;
-    const Mat3 yaw = axisRotation(camera.column(1).toVector3D(), -dx / 5.0);
-    const Mat3 pitch = axisRotation(camera.column(0).toVector3D(), -dy / 5.0);
-    const Mat3 rollRotation = axisRotation(camera.column(2).toVector3D(), roll);
-    return multiply(multiply(yaw, pitch), rollRotation);
-}
-
-// R applied on the left of a rigid placement: rotation part and position.
-QMatrix4x4 applyOnLeft(const Mat3& r, const QMatrix4x4& a)
-{
-    const Mat3 rotated = multiply(r, rotationPart(a));
-    QMatrix4x4 result;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j)
-            result(i, j) = float(rotated.m[i][j]);
-        result(i, 3) = float(r.m[i][0] * a(0, 3) + r.m[i][1] * a(1, 3) + r.m[i][2] * a(2, 3));
-    }
-    return result;
-}
-
 void expectMatrixNear(const QMatrix4x4& expected, const QMatrix4x4& actual, float tolerance)
 {
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
             EXPECT_NEAR(expected(i, j), actual(i, j), tolerance) << "element (" << i << ", " << j << ")";
-}
-
-void expectNear(const QVector3D& expected, const QVector3D& actual, float tolerance)
-{
-    EXPECT_NEAR(expected.x(), actual.x(), tolerance);
-    EXPECT_NEAR(expected.y(), actual.y(), tolerance);
-    EXPECT_NEAR(expected.z(), actual.z(), tolerance);
 }
 
 } // namespace
@@ -143,68 +59,28 @@ protected:
     QPoint centre;
 };
 
-TEST_F(ViewInputTest, LeftDragOrbitsCameraByTheRotationOfThePointerMove)
+TEST_F(ViewInputTest, LeftDragOrbitsTheCameraAndRightDragZoomsIt)
 {
-    // Pointer offsets from the view centre: press at `from`, move to `to`.
-    struct DragCase {
-        QPoint from;
-        QPoint to;
-    };
-    const DragCase cases[] = {
-        {{100, 50}, {107, 47}},    // general move, with roll
-        {{40, 30}, {80, 60}},      // radial: c = 40 * 30 - 30 * 40 = 0, no roll
-        {{-10, 20}, {0, 0}},       // ends on the centre: c = 0
-        {{0, -50}, {6, -50}},      // sideways above the centre: c = 300
-        {{100, 0}, {100, 5}},      // down on the right: clockwise, c = 500
-        {{-80, 10}, {-95, -12}},   // counter-clockwise on the left
-        {{5, 5}, {5, 5}},          // no motion at all
-    };
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-        SCOPED_TRACE("case " + std::to_string(i));
-        const QMatrix4x4 before = cameraMatrix();
-        const QMatrix4x4 fluidBefore = fluidMatrix();
-        const QPoint from = centre + cases[i].from;
-        const QPoint to = centre + cases[i].to;
+    // The arithmetic is ViewDrag's (tested on its own); here each button
+    // must reach it with the pointer's move and the view's size.
+    const QMatrix4x4 before = cameraMatrix();
+    const QMatrix4x4 fluidBefore = fluidMatrix();
+    const QPoint from = centre + QPoint(100, 50);
+    const QPoint to = centre + QPoint(107, 47);
+    press(Qt::LeftButton, from);
+    move(to);
+    release(Qt::LeftButton, to);
+    expectMatrixNear(ViewDrag::orbit(before, to.x(), to.y(), 7, -3, view->width(), view->height()) * before,
+                     cameraMatrix(), 1e-6f);
+    EXPECT_EQ(fluidBefore, fluidMatrix());
 
-        press(Qt::LeftButton, from);
-        move(to);
-        release(Qt::LeftButton, to);
-
-        const Mat3 r = expectedOrbit(before, to.x(), to.y(), to.x() - from.x(), to.y() - from.y(),
-                                     view->width(), view->height());
-        expectMatrixNear(applyOnLeft(r, before), cameraMatrix(), 2e-5f);
-        EXPECT_EQ(fluidBefore, fluidMatrix());
-        // An orbit keeps the distance from the scene origin.
-        EXPECT_NEAR(before.column(3).toVector3D().length(), cameraMatrix().column(3).toVector3D().length(), 1e-5f);
-    }
-}
-
-TEST_F(ViewInputTest, DragRightMovesCameraToItsLeftAndDragDownRaisesIt)
-{
-    const QMatrix4x4 start = cameraMatrix();
-    const QVector3D right = start.column(0).toVector3D();
-    const QVector3D up = start.column(1).toVector3D();
-    const QVector3D position = start.column(3).toVector3D();
-
-    // Along the centre row: a pure turn of 1 degree about the camera's up axis.
-    press(Qt::LeftButton, centre + QPoint(-20, 0));
-    move(centre + QPoint(-15, 0));
-    release(Qt::LeftButton, centre + QPoint(-15, 0));
-    const QVector3D afterRight = cameraMatrix().column(3).toVector3D();
-    EXPECT_LT(QVector3D::dotProduct(afterRight - position, right), 0.0f);
-    // A turn about the up axis leaves that axis alone: no roll.
-    expectNear(up, cameraMatrix().column(1).toVector3D(), 1e-6f);
-    // The chord of 1 degree at distance sqrt 8: 2 sqrt 8 sin(0.5 deg).
-    EXPECT_NEAR(2.0 * std::sqrt(8.0) * std::sin(0.5 * M_PI / 180.0), (afterRight - position).length(), 1e-5);
-
-    cameraMatrix() = start;
-    // Along the centre column: 1 degree about the camera's right axis.
-    press(Qt::LeftButton, centre + QPoint(0, 30));
-    move(centre + QPoint(0, 35));
-    release(Qt::LeftButton, centre + QPoint(0, 35));
-    const QVector3D afterDown = cameraMatrix().column(3).toVector3D();
-    EXPECT_GT(QVector3D::dotProduct(afterDown - position, up), 0.0f);
-    expectNear(right, cameraMatrix().column(0).toVector3D(), 1e-6f);
+    const QMatrix4x4 orbited = cameraMatrix();
+    press(Qt::RightButton, to);
+    move(to + QPoint(0, 12));
+    release(Qt::RightButton, to + QPoint(0, 12));
+    QMatrix4x4 zoomed = orbited;
+    zoomed.setColumn(3, QVector4D(ViewDrag::zoom(orbited.column(3).toVector3D(), 12), 1.0f));
+    EXPECT_EQ(zoomed, cameraMatrix());
 }
 
 TEST_F(ViewInputTest, MoveWithoutButtonChangesOnlyLastPosition)
@@ -233,60 +109,11 @@ TEST_F(ViewInputTest, PressAndReleaseTrackButtonsAndPosition)
     EXPECT_EQ(0, view->heldMouseButtons());
 }
 
-TEST_F(ViewInputTest, RightDragScalesDistanceWithinBounds)
-{
-    const double start = std::sqrt(8.0); // |(0, 2, -2)|
-    struct ZoomCase {
-        int dy;
-        double distance;
-    };
-    const ZoomCase cases[] = {
-        {30, start * 1.5},   // k = 1 + 30/60
-        {-30, start * 0.5},  // k = 1 - 30/60
-        {12, start * 1.2},   // k = 1 + 12/60
-        {-60, 0.1},          // k = 0 would reach the origin: stops at 0.1
-        {-120, 0.1},         // k = -1 would pass through it: stops at 0.1
-        {-59, 0.1},          // k = 1/60: 0.047, below 0.1
-        {1200, 45.0},        // k = 21: 59.4, beyond 45
-    };
-    const QMatrix4x4 initial = cameraMatrix();
-    const QVector3D direction = initial.column(3).toVector3D().normalized();
-    for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-        SCOPED_TRACE("case " + std::to_string(i));
-        cameraMatrix() = initial;
-        const QPoint from = centre + QPoint(0, -cases[i].dy / 2);
-        const QPoint to = from + QPoint(0, cases[i].dy);
-
-        press(Qt::RightButton, from);
-        move(to);
-        release(Qt::RightButton, to);
-
-        const QVector3D position = cameraMatrix().column(3).toVector3D();
-        EXPECT_NEAR(cases[i].distance, position.length(), 1e-5 * cases[i].distance);
-        expectNear(direction, position.normalized(), 1e-6f);
-        EXPECT_EQ(1.0f, cameraMatrix()(3, 3));
-        for (int column = 0; column < 3; ++column)
-            EXPECT_EQ(initial.column(column), cameraMatrix().column(column)) << "column " << column;
-    }
-}
-
-TEST_F(ViewInputTest, ZoomToNearestBoundCanBeUndone)
-{
-    const QVector3D initial = cameraMatrix().column(3).toVector3D();
-    press(Qt::RightButton, centre);
-    move(centre + QPoint(0, -60));  // would reach the origin: 0.1
-    EXPECT_NEAR(0.1f, cameraMatrix().column(3).toVector3D().length(), 1e-6f);
-    move(centre);                   // k = 2: 0.2
-    EXPECT_NEAR(0.2f, cameraMatrix().column(3).toVector3D().length(), 1e-6f);
-    expectNear(initial.normalized(), cameraMatrix().column(3).toVector3D().normalized(), 1e-6f);
-    release(Qt::RightButton, centre);
-}
-
 TEST_F(ViewInputTest, BothButtonsOrbitBeforeZoom)
 {
     const QMatrix4x4 before = cameraMatrix();
     const QPoint from = centre + QPoint(60, -40);
-    const QPoint to = centre + QPoint(66, -28); // dx = 6, dy = 12: k = 1.2
+    const QPoint to = centre + QPoint(66, -28); // dx = 6, dy = 12
 
     press(Qt::LeftButton, from);
     press(Qt::RightButton, from);
@@ -294,10 +121,9 @@ TEST_F(ViewInputTest, BothButtonsOrbitBeforeZoom)
     release(Qt::LeftButton, to);
     release(Qt::RightButton, to);
 
-    QMatrix4x4 expected = applyOnLeft(expectedOrbit(before, to.x(), to.y(), 6, 12, view->width(), view->height()),
-                                      before);
-    expected.setColumn(3, QVector4D(expected.column(3).toVector3D() * 1.2f, 1.0f));
-    expectMatrixNear(expected, cameraMatrix(), 2e-5f);
+    QMatrix4x4 expected = ViewDrag::orbit(before, to.x(), to.y(), 6, 12, view->width(), view->height()) * before;
+    expected.setColumn(3, QVector4D(ViewDrag::zoom(expected.column(3).toVector3D(), 12), 1.0f));
+    expectMatrixNear(expected, cameraMatrix(), 1e-6f);
 }
 
 TEST_F(ViewInputTest, SpaceWithLeftDragTurnsFluidNotCamera)
@@ -314,9 +140,9 @@ TEST_F(ViewInputTest, SpaceWithLeftDragTurnsFluidNotCamera)
     release(Qt::LeftButton, to);
 
     EXPECT_EQ(camera, cameraMatrix());
-    // L' = inverse(R) L; a rotation's inverse is its transpose.
-    const Mat3 r = expectedOrbit(camera, to.x(), to.y(), 8, -9, view->width(), view->height());
-    expectMatrixNear(applyOnLeft(transpose(r), fluid), fluidMatrix(), 2e-5f);
+    // L' = inverse(R) L
+    const QMatrix4x4 r = ViewDrag::orbit(camera, to.x(), to.y(), 8, -9, view->width(), view->height());
+    expectMatrixNear(r.inverted() * fluid, fluidMatrix(), 1e-6f);
 
     // Once Space is up, the same drag orbits the camera and leaves the fluid.
     keyRelease(Qt::Key_Space);
@@ -325,7 +151,7 @@ TEST_F(ViewInputTest, SpaceWithLeftDragTurnsFluidNotCamera)
     move(to);
     release(Qt::LeftButton, to);
     EXPECT_EQ(turnedFluid, fluidMatrix());
-    expectMatrixNear(applyOnLeft(r, camera), cameraMatrix(), 2e-5f);
+    expectMatrixNear(r * camera, cameraMatrix(), 1e-6f);
 }
 
 TEST_F(ViewInputTest, TurnedFluidShowsInWorldMatricesEvenWhenPaused)
