@@ -1,4 +1,6 @@
 #include "FluidTestSupport.h"
+#include "tests/support/GridCheck.h"
+#include "tests/support/ShapeOracle.h"
 
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
@@ -133,11 +135,7 @@ TEST(SPHSetup, EveryParticleStartsInsideItsContainer)
         const auto fluid = makeFluid(shapes[s]);
         const ParticleStore& store = fluid->particleStore();
         for (int i = 0; i < store.count(); ++i) {
-            const QVector3D& p = store[i].position;
-            const bool inside = s == 0 ? std::fabs(p.x()) <= 0.5f && std::fabs(p.y()) <= 0.5f && std::fabs(p.z()) <= 0.5f
-                              : s == 1 ? p.lengthSquared() < 0.25f
-                                       : p.x() * p.x() + p.z() * p.z() < 0.25f && std::fabs(p.y()) <= 0.5f;
-            ASSERT_TRUE(inside) << "shape " << s << " particle " << i;
+            ASSERT_LE(shapeExcess(unitShapeOf(shapes[s]), store[i].position), 0.0) << "shape " << s << " particle " << i;
         }
     }
 }
@@ -146,16 +144,7 @@ TEST(SPHSetup, GridListsHoldExactlyTheParticlesOfEachCell)
 {
     Sphere sphere(nullptr, Material());
     const auto fluid = makeFluid(&sphere, withH(0.06f, 40, 25000));
-    const NeighbourGrid& grid = fluid->grid();
-    const ParticleStore& store = fluid->particleStore();
-    QVector<int> seen(store.count(), 0);
-    for (int c = 0; c < grid.cellCount(); ++c)
-        for (const int i : grid.particlesInCell(c)) {
-            ASSERT_EQ(store[i].cell, c) << "particle " << i;
-            ++seen[i];
-        }
-    for (int i = 0; i < store.count(); ++i)
-        ASSERT_EQ(seen[i], 1) << "particle " << i;
+    EXPECT_EQ(gridMismatch(*fluid), "");
 }
 
 TEST(SPHSetup, SameSeedSamePositions)

@@ -1,4 +1,5 @@
 #include "FluidTestSupport.h"
+#include "tests/support/GridCheck.h"
 
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
@@ -458,17 +459,7 @@ TEST(SPHStep, GridStaysInStepWithTheParticlesOverManySteps)
             moves += fluid->particleStore()[i].cell != cellsBefore[i];
     }
     ASSERT_GT(moves, 1000);
-    const ParticleStore& store = fluid->particleStore();
-    QVector<int> seen(store.count(), 0);
-    for (int c = 0; c < fluid->grid().cellCount(); ++c)
-        for (const int i : fluid->grid().particlesInCell(c)) {
-            ASSERT_EQ(store[i].cell, c) << "particle " << i;
-            ++seen[i];
-        }
-    for (int i = 0; i < store.count(); ++i) {
-        ASSERT_EQ(seen[i], 1) << "particle " << i;
-        ASSERT_EQ(store[i].cell, fluid->grid().cellIndex(store[i].position)) << "particle " << i;
-    }
+    EXPECT_EQ(gridMismatch(*fluid), "");
 }
 
 TEST(SPHStep, ZeroVelocitiesStopsEveryParticleInPlace)

@@ -3,6 +3,7 @@
 #include "Geometry/Intersection.h"
 #include "Geometry/Ray.h"
 #include "Geometry/Sphere.h"
+#include "tests/support/ShapeOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -14,37 +15,22 @@
 
 namespace {
 
-// How far outside the unit shape a point is, in double precision: <= 0 inside.
-double cubeExcess(double x, double y, double z)
-{
-    return std::max({std::abs(x), std::abs(y), std::abs(z)}) - 0.5;
-}
-
-double cylinderExcess(double x, double y, double z)
-{
-    return std::max(std::sqrt(x * x + z * z), std::abs(y)) - 0.5;
-}
-
-double sphereExcess(double x, double y, double z)
-{
-    return std::sqrt(x * x + y * y + z * z) - 0.5;
-}
-
 struct ShapeCase
 {
     const char* name;
     std::function<std::unique_ptr<Geometry>()> make;
-    double (*excess)(double, double, double);
+    UnitShape shape;
+    double excess(double x, double y, double z) const { return shapeExcess(shape, x, y, z); }
 };
 
 const ShapeCase shapes[] = {
-    {"cube", [] { return std::unique_ptr<Geometry>(new Cube(nullptr, Material())); }, cubeExcess},
-    {"cylinder", [] { return std::unique_ptr<Geometry>(new Cylinder(nullptr, Material())); }, cylinderExcess},
-    {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere(nullptr, Material())); }, sphereExcess},
+    {"cube", [] { return std::unique_ptr<Geometry>(new Cube(nullptr, Material())); }, UnitShape::Cube},
+    {"cylinder", [] { return std::unique_ptr<Geometry>(new Cylinder(nullptr, Material())); }, UnitShape::Cylinder},
+    {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere(nullptr, Material())); }, UnitShape::Sphere},
 };
 
 // Rays that start strictly inside (excess below -0.01) with random directions.
-std::vector<Ray> interiorRays(double (*excess)(double, double, double), unsigned seed, int count)
+std::vector<Ray> interiorRays(UnitShape shape, unsigned seed, int count)
 {
     std::mt19937 generator(seed);
     std::uniform_real_distribution<float> coordinate(-0.5f, 0.5f);
@@ -53,7 +39,7 @@ std::vector<Ray> interiorRays(double (*excess)(double, double, double), unsigned
     while (int(rays.size()) < count) {
         const QVector3D o(coordinate(generator), coordinate(generator), coordinate(generator));
         const QVector3D d(component(generator), component(generator), component(generator));
-        if (excess(o.x(), o.y(), o.z()) < -0.01 && d.length() > 0.1f)
+        if (shapeExcess(shape, o.x(), o.y(), o.z()) < -0.01 && d.length() > 0.1f)
             rays.emplace_back(o, d);
     }
     return rays;
@@ -68,7 +54,7 @@ TEST(ShapeIntersect, RayFromInsideHitsWhereItLeavesTheShape)
 {
     for (const ShapeCase& shape : shapes) {
         const std::unique_ptr<Geometry> geometry = shape.make();
-        const std::vector<Ray> rays = interiorRays(shape.excess, 12345u, 2000);
+        const std::vector<Ray> rays = interiorRays(shape.shape, 12345u, 2000);
         for (size_t i = 0; i < rays.size(); ++i) {
             SCOPED_TRACE(testing::Message() << shape.name << " ray " << i);
             const Ray& ray = rays[i];
@@ -99,7 +85,7 @@ TEST(ShapeIntersect, ConcurrentCallsGiveTheSerialAnswers)
 {
     for (const ShapeCase& shape : shapes) {
         const std::unique_ptr<Geometry> geometry = shape.make();
-        const std::vector<Ray> rays = interiorRays(shape.excess, 777u, 4000);
+        const std::vector<Ray> rays = interiorRays(shape.shape, 777u, 4000);
         std::vector<Intersection> serial(rays.size()), parallel(rays.size());
         std::vector<char> serialHit(rays.size()), parallelHit(rays.size());
         for (size_t i = 0; i < rays.size(); ++i)

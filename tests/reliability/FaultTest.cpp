@@ -65,7 +65,6 @@ public:
     std::string frames(ShaderProgram& program, int count)
     {
         SPH& fluid = *scene->fluid();
-        std::vector<int> seen;
         for (int f = 0; f < count; ++f) {
             if (f % 3 == 0)
                 fluid.toggleDrawMode();
@@ -79,7 +78,7 @@ public:
             program.setCamera(*scene->camera());
             scene->draw(&program);
             gl->glFinish();
-            const std::string broken = brokenInvariant(fluid, fluid.particleStore().count(), seen);
+            const std::string broken = brokenInvariant(fluid, fluid.particleStore().count());
             if (!broken.empty())
                 return "frame " + std::to_string(f) + ": " + broken;
         }

@@ -198,14 +198,13 @@ TEST_F(Fuzz, RandomInputKeepsThePictureAndEveryMatrixSound)
     }
 
     // Every scene, shown or not, still has sound matrices and a sound fluid.
-    std::vector<int> seen;
     for (int row = 0; row < list->count(); ++row) {
         Scene* scene = sceneAt(row);
         scene->updateWorldMatrix();
         const std::string fault = sceneFault(scene);
         EXPECT_TRUE(fault.empty()) << "row " << row << ": " << fault;
         const std::string broken =
-            brokenInvariant(*scene->fluid(), scene->fluid()->particleStore().count(), seen);
+            brokenInvariant(*scene->fluid(), scene->fluid()->particleStore().count());
         EXPECT_TRUE(broken.empty()) << "row " << row << ": " << broken;
     }
     EXPECT_GT(framesPainted, events / 20);

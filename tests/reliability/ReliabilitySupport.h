@@ -5,6 +5,8 @@
 #include "Geometry/Cylinder.h"
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
+#include "tests/support/GridCheck.h"
+#include "tests/support/ShapeOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -34,48 +36,19 @@ inline bool finite(const QVector3D& v)
     return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
 }
 
-// How far p lies outside the container's unit shape; negative inside.
-inline float outside(const Geometry* shape, const QVector3D& p)
-{
-    if (dynamic_cast<const Cube*>(shape))
-        return std::max({std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z())}) - 0.5f;
-    if (dynamic_cast<const Sphere*>(shape))
-        return p.length() - 0.5f;
-    if (dynamic_cast<const Cylinder*>(shape))
-        return std::max(std::sqrt(p.x() * p.x() + p.z() * p.z()) - 0.5f, std::fabs(p.y()) - 0.5f);
-    ADD_FAILURE() << "unknown container";
-    return 0.0f;
-}
-
-// The first broken invariant of the fluid, or an empty string.
-inline std::string brokenInvariant(const SPH& fluid, int expectedCount, std::vector<int>& seen)
+// The first broken invariant of the fluid, or an empty string: the
+// particle count, finite fields, a sane speed, every particle inside its
+// container, and the grid in step with the particles.
+inline std::string brokenInvariant(const SPH& fluid, int expectedCount)
 {
     std::ostringstream out;
     const ParticleStore& store = fluid.particleStore();
-    const NeighbourGrid& grid = fluid.grid();
     const int count = store.count();
     if (count != expectedCount) {
         out << "particle count " << count << ", expected " << expectedCount;
         return out.str();
     }
-
-    // Every listed index is a particle, listed once, in the cell it names.
-    seen.assign(size_t(count), -1);
-    for (int cell = 0; cell < grid.cellCount(); ++cell) {
-        for (const int j : grid.particlesInCell(cell)) {
-            if (j < 0 || j >= count) {
-                out << "cell " << cell << " lists index " << j;
-                return out.str();
-            }
-            if (seen[size_t(j)] >= 0) {
-                out << "particle " << j << " listed in cells " << seen[size_t(j)] << " and " << cell;
-                return out.str();
-            }
-            seen[size_t(j)] = cell;
-        }
-    }
-
-    const Geometry* shape = fluid.container();
+    const UnitShape shape = unitShapeOf(fluid.container());
     for (int i = 0; i < count; ++i) {
         const Particle& p = store[i];
         if (!finite(p.position) || !finite(p.velocity) || !finite(p.acceleration) || !std::isfinite(p.mass)
@@ -87,22 +60,14 @@ inline std::string brokenInvariant(const SPH& fluid, int expectedCount, std::vec
             out << "particle " << i << " moves at " << p.velocity.length();
             return out.str();
         }
-        const float distance = outside(shape, p.position);
+        const double distance = shapeExcess(shape, p.position);
         if (distance > wallTolerance) {
             out << "particle " << i << " is " << distance << " outside its container at (" << p.position.x() << ", "
                 << p.position.y() << ", " << p.position.z() << ")";
             return out.str();
         }
-        if (seen[size_t(i)] != p.cell) {
-            out << "particle " << i << " names cell " << p.cell << " but is listed in " << seen[size_t(i)];
-            return out.str();
-        }
-        if (grid.cellIndex(p.position) != p.cell) {
-            out << "particle " << i << " names cell " << p.cell << " but lies in " << grid.cellIndex(p.position);
-            return out.str();
-        }
     }
-    return std::string();
+    return gridMismatch(fluid);
 }
 
 // A whole number from the environment, or the fallback when unset or empty.

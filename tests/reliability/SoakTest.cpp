@@ -147,7 +147,6 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
     Slosher slosher(seed);
     const float maxStep = fluid.maxTimeStep();
-    std::vector<int> seen;
 
     int stepsRun = 0;
     int frames = 0;
@@ -194,7 +193,7 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
             fluid.step(dt);
             ++stepsRun;
 
-            const std::string broken = brokenInvariant(fluid, particles, seen);
+            const std::string broken = brokenInvariant(fluid, particles);
             ASSERT_TRUE(broken.empty()) << "step " << stepsRun << " (frame " << frames << "): " << broken;
         }
 

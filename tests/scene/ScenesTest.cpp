@@ -5,6 +5,7 @@
 #include "Geometry/Cylinder.h"
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
+#include "tests/support/ShapeOracle.h"
 
 #include <gtest/gtest.h>
 
@@ -40,20 +41,12 @@ bool isShape(AbstractObject* node, Shape shape)
     return false;
 }
 
-// Independent inside tests of the unit shapes centred on the origin.
+// Inside or within rounding of the boundary.
 bool inside(const QVector3D& p, Shape shape)
 {
-    const float slack = 1e-5f;
-    switch (shape) {
-    case Shape::Cube:
-        return std::fabs(p.x()) <= 0.5f + slack && std::fabs(p.y()) <= 0.5f + slack
-            && std::fabs(p.z()) <= 0.5f + slack;
-    case Shape::Cylinder:
-        return p.x() * p.x() + p.z() * p.z() <= 0.25f + slack && std::fabs(p.y()) <= 0.5f + slack;
-    case Shape::Sphere:
-        return p.lengthSquared() <= 0.25f + slack;
-    }
-    return false;
+    const UnitShape unit = shape == Shape::Cube ? UnitShape::Cube
+                         : shape == Shape::Cylinder ? UnitShape::Cylinder : UnitShape::Sphere;
+    return shapeExcess(unit, p) <= 1e-5;
 }
 
 class ScenesTest : public ::testing::TestWithParam<SceneCase>
