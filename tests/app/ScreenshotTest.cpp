@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -185,5 +186,92 @@ TEST_F(ScreenshotTest, EveryLookShowsSkyFloorAndFluid)
             key(Qt::Key_M);
         if (fluid->material().refractiveIndex() != 1.0f)
             key(Qt::Key_R);
+    }
+}
+
+// The program's icon: the refracting liquid of the sphere scene after one
+// second, seen from the side and a little above, cut out along its outline
+// and scaled into a transparent 256 x 256 square. With LUMEQ_ICON_FILE set it
+// is saved there (`make screenshots` writes resources/lumeq.png, the icon
+// that `make install` and the package install).
+TEST_F(ScreenshotTest, IconIsTheRefractingLiquidCutOutOfItsFrame)
+{
+    const int iconSize = 256;
+    key(Qt::Key_P);
+    clickRow(0);
+    Scene* scene = shown();
+    SPH* fluid = scene->fluid();
+    scene->camera()->lookAt(QVector3D(0.8f, 0.1f, -1.3f), QVector3D(0.0f, -0.25f, 0.0f), QVector3D(0, 1, 0));
+    const float dt = fluid->maxTimeStep();
+    for (float t = 0.0f; t + dt * 0.5f < 1.0f; t += dt)
+        fluid->step(dt);
+
+    fluid->localMatrix().translate(0.0f, 0.0f, 1000.0f);
+    const QImage background = frame();
+    fluid->localMatrix().setToIdentity();
+    key(Qt::Key_M);
+    ASSERT_EQ(1u, fluid->drawMode());
+    const QImage grey = frame();
+    key(Qt::Key_R);
+    ASSERT_NE(1.0f, fluid->material().refractiveIndex());
+    const QImage refracting = frame();
+
+    // The outline is where the opaque grey surface hides what lies behind
+    // it; the refracting frame shows the background through the liquid, so
+    // it cannot tell the two apart itself.
+    QImage cutOut = refracting.convertToFormat(QImage::Format_ARGB32);
+    int left = cutOut.width(), right = -1, top = cutOut.height(), bottom = -1;
+    for (int y = 0; y < cutOut.height(); ++y) {
+        for (int x = 0; x < cutOut.width(); ++x) {
+            if (meanDifference(grey, background, QRect(x, y, 1, 1)) > 24.0) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            } else {
+                cutOut.setPixel(x, y, qRgba(0, 0, 0, 0));
+            }
+        }
+    }
+    ASSERT_LE(left, right);
+    const QRect outline(QPoint(left, top), QPoint(right, bottom));
+    // A square centred on the outline with a small margin; copy() fills
+    // what lies beyond the frame with transparency.
+    const int side = int(std::max(outline.width(), outline.height()) * 1.06);
+    const QRect square(outline.center().x() - side / 2, outline.center().y() - side / 2, side, side);
+    const QImage icon = cutOut.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                            .copy(square)
+                            .scaled(iconSize, iconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                            .convertToFormat(QImage::Format_ARGB32);
+
+    ASSERT_EQ(QSize(iconSize, iconSize), icon.size());
+    // The liquid's shape on a transparent square: clear corners, an opaque
+    // middle, and liquid over much of the square.
+    for (const QPoint& corner : {QPoint(0, 0), QPoint(iconSize - 1, 0), QPoint(0, iconSize - 1),
+                                 QPoint(iconSize - 1, iconSize - 1)})
+        EXPECT_EQ(0, qAlpha(icon.pixel(corner))) << corner.x() << "," << corner.y();
+    EXPECT_EQ(255, qAlpha(icon.pixel(iconSize / 2, iconSize / 2)));
+    int opaque = 0, blue = 0, white = 0;
+    for (int y = 0; y < iconSize; ++y) {
+        for (int x = 0; x < iconSize; ++x) {
+            const QRgb pixel = icon.pixel(x, y);
+            if (qAlpha(pixel) < 255)
+                continue;
+            ++opaque;
+            blue += bluish(pixel);
+            white += whitish(pixel);
+        }
+    }
+    EXPECT_GT(opaque, iconSize * iconSize * 3 / 10);
+    EXPECT_LT(opaque, iconSize * iconSize * 9 / 10);
+    // Refracting, not grey: the floor's blue and white squares bent through
+    // the liquid.
+    EXPECT_GT(blue, opaque / 20);
+    EXPECT_GT(white, opaque / 20);
+
+    const QString file = qEnvironmentVariable("LUMEQ_ICON_FILE");
+    if (!file.isEmpty()) {
+        ASSERT_TRUE(icon.save(file));
+        EXPECT_EQ(icon, QImage(file).convertToFormat(QImage::Format_ARGB32));
     }
 }
