@@ -104,5 +104,7 @@ test-asan:
 
 # A short run of the real program under valgrind's memcheck.
 memcheck: build
-	@scripts/install-deps memcheck
+	@scripts/install-deps build run test memcheck
+	@$(CONFIGURE) -DLUMEQ_BUILD_TESTS=ON >/dev/null
+	@cmake --build $(BUILD_DIR) --target close_window -j $(JOBS)
 	@scripts/memcheck $(BUILD_DIR)

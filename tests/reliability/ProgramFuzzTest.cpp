@@ -1,4 +1,5 @@
 #include "ReliabilitySupport.h"
+#include "tests/support/XConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -26,42 +27,6 @@ namespace {
 const int patienceMilliseconds = 300000;
 // A close is handled at the next frame; frames here take well under a second.
 const int closeMilliseconds = 60000;
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const char* name)
-{
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
-}
-
-// What a window manager sends when the user closes the window.
-bool requestClose(xcb_window_t window)
-{
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
-        return false;
-    }
-    xcb_client_message_event_t event;
-    std::memset(&event, 0, sizeof(event));
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = window;
-    event.type = internAtom(connection, "WM_PROTOCOLS");
-    event.data.data32[0] = internAtom(connection, "WM_DELETE_WINDOW");
-    event.data.data32[1] = XCB_CURRENT_TIME;
-    // Wait until the server has handled the request: a connection closed
-    // right after a flush may lose it, and the program then never sees a close.
-    xcb_generic_error_t* error = xcb_request_check(
-        connection,
-        xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event)));
-    const bool sent = error == nullptr;
-    std::free(error);
-    xcb_disconnect(connection);
-    return sent;
-}
 
 QString runXdotool(const QStringList& arguments, int* status = nullptr)
 {
@@ -169,7 +134,7 @@ TEST(ProgramFuzz, SurvivesRandomUserInputAndExitsWithZeroWhenClosed)
     ASSERT_EQ(QProcess::Running, program.state()) << "seed " << seed << ": the program ended under input: "
                                                    << program.readAllStandardError().constData();
 
-    ASSERT_TRUE(requestClose(window.toULong()));
+    ASSERT_TRUE(XConnection().requestClose(xcb_window_t(window.toULong())));
     const bool closed = program.waitForFinished(closeMilliseconds);
     if (!closed) {
         program.kill();

@@ -82,7 +82,7 @@ xcb_window_t XConnection::waitForMainWindow(const QProcess& process, int millise
     return window;
 }
 
-void XConnection::requestClose(xcb_window_t window)
+bool XConnection::requestClose(xcb_window_t window)
 {
     xcb_client_message_event_t event;
     std::memset(&event, 0, sizeof(event));
@@ -92,8 +92,14 @@ void XConnection::requestClose(xcb_window_t window)
     event.type = atom("WM_PROTOCOLS");
     event.data.data32[0] = atom("WM_DELETE_WINDOW");
     event.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event));
-    xcb_flush(connection);
+    // Wait until the server has handled the request: a connection closed
+    // right after a flush may lose it, and the program then never sees a close.
+    xcb_generic_error_t* error = xcb_request_check(
+        connection,
+        xcb_send_event_checked(connection, 0, window, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&event)));
+    const bool sent = error == nullptr;
+    std::free(error);
+    return sent;
 }
 
 std::vector<quint32> XConnection::grab(xcb_window_t window, int& width, int& height)

@@ -30,8 +30,9 @@ public:
     // ends or `milliseconds` pass first.
     xcb_window_t waitForMainWindow(const QProcess& process, int milliseconds);
 
-    // What a window manager sends when the user closes the window.
-    void requestClose(xcb_window_t window);
+    // What a window manager sends when the user closes the window; false if
+    // the server refused it.
+    bool requestClose(xcb_window_t window);
 
     // The window's pixels as 32-bit words, empty when they cannot be read.
     std::vector<quint32> grab(xcb_window_t window, int& width, int& height);
