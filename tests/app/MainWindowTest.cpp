@@ -1,4 +1,4 @@
-#include "WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include "Geometry/Geometry.h"
 #include "app/MainWindowUi.h"

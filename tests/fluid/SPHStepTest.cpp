@@ -6,12 +6,13 @@
 #include "Geometry/Sphere.h"
 #include "app/FrameClock.h"
 
+#include "tests/support/ScopedThreadCount.h"
+
 #include <gtest/gtest.h>
 
 #include <QSet>
 #include <QThread>
 
-#include <omp.h>
 
 #include <cmath>
 #include <cstring>
@@ -48,12 +49,6 @@ QVector<QSet<int>> cellSets(const SPH& fluid)
     return sets;
 }
 
-// Restores the thread count the test runner started with.
-struct ThreadCount
-{
-    int saved = omp_get_max_threads();
-    ~ThreadCount() { omp_set_num_threads(saved); }
-};
 
 } // namespace
 
@@ -422,12 +417,11 @@ TEST(SPHStep, ForcePassMatchesAllPairsSum)
 
 TEST(SPHStep, CellContentsDoNotDependOnTheThreadCount)
 {
-    ThreadCount restore;
     Cube cube(nullptr, Material());
-    omp_set_num_threads(1);
+    ScopedThreadCount threads(1);
     const auto serial = makeFluid(&cube);
     serial->step(0.01f);
-    omp_set_num_threads(2);
+    threads.set(2);
     const auto parallel = makeFluid(&cube);
     parallel->step(0.01f);
     const ParticleStore& a = serial->particleStore();
@@ -443,8 +437,7 @@ TEST(SPHStep, CellContentsDoNotDependOnTheThreadCount)
 
 TEST(SPHStep, GridStaysInStepWithTheParticlesOverManySteps)
 {
-    ThreadCount restore;
-    omp_set_num_threads(2);
+    const ScopedThreadCount threads(2);
     Sphere sphere(nullptr, Material());
     FluidSetup setup;
     setup.fluidVolume = 0.5f;

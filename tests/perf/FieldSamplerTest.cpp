@@ -5,9 +5,10 @@
 #include "render/Material.h"
 #include "surface/SurfacePolygonizer.h"
 
+#include "tests/support/ScopedThreadCount.h"
+
 #include <gtest/gtest.h>
 
-#include <omp.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -116,12 +117,10 @@ TEST(FieldSampler, ThreadCountDoesNotChangeTheSamples)
     const size_t nodes = size_t(polygonizer.nodeCount());
     std::vector<float> values[2] = { std::vector<float>(nodes), std::vector<float>(nodes) };
     std::vector<QVector3D> gradients[2] = { std::vector<QVector3D>(nodes), std::vector<QVector3D>(nodes) };
-    const int saved = omp_get_max_threads();
     for (int t = 0; t < 2; ++t) {
-        omp_set_num_threads(t + 1);
+        const ScopedThreadCount threads(t + 1);
         fluid.sampleGrid(polygonizer, values[t].data(), gradients[t].data());
     }
-    omp_set_num_threads(saved);
     EXPECT_EQ(std::memcmp(values[0].data(), values[1].data(), nodes * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(gradients[0].data(), gradients[1].data(), nodes * sizeof(QVector3D)), 0);
 }

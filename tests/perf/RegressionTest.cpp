@@ -4,9 +4,10 @@
 #include "scene/Scene.h"
 #include "scene/ScenePreset.h"
 
+#include "tests/support/ScopedThreadCount.h"
+
 #include <gtest/gtest.h>
 
-#include <omp.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,16 +51,8 @@ const Recorded recorded[] = {
 
 class OneThread : public ::testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        saved = omp_get_max_threads();
-        omp_set_num_threads(1);
-    }
-    void TearDown() override { omp_set_num_threads(saved); }
-
 private:
-    int saved = 1;
+    ScopedThreadCount threads { 1 };
 };
 
 } // namespace
@@ -146,8 +139,7 @@ TEST(SurfacePass, TwoThreadsGiveTheSameTrianglesAsOne)
         for (int s = 0; s < 30; ++s)
             fluid.step(fluid.maxTimeStep());
         SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
-        const int saved = omp_get_max_threads();
-        omp_set_num_threads(1);
+        ScopedThreadCount threads(1);
         polygonizer.extractSurface(fluid);
         const QVector<QVector3D> vertices = polygonizer.vertices();
         const QVector<QVector3D> normals = polygonizer.normals();
@@ -165,9 +157,8 @@ TEST(SurfacePass, TwoThreadsGiveTheSameTrianglesAsOne)
         // Grown by 192 at a time: the smallest multiple at or above count.
         EXPECT_EQ(vertices.size(), (count + 191) / 192 * 192) << "scene " << index;
 
-        omp_set_num_threads(2);
+        threads.set(2);
         polygonizer.extractSurface(fluid);
-        omp_set_num_threads(saved);
         ASSERT_EQ(polygonizer.vertexCount(), count) << "scene " << index;
         EXPECT_EQ(std::memcmp(polygonizer.vertices().constData(), vertices.constData(),
                               sizeof(QVector3D) * std::size_t(count)), 0) << "scene " << index;

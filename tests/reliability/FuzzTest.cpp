@@ -1,4 +1,5 @@
 #include "ReliabilitySupport.h"
+#include "tests/support/WindowFixture.h"
 
 #include "app/GLWidget.h"
 #include "app/MainWindow.h"
@@ -89,43 +90,21 @@ int distinctColours(const QImage& image)
     return colours.size();
 }
 
-class Fuzz : public ::testing::Test
+class Fuzz : public WindowFixture
 {
 protected:
-    void SetUp() override
-    {
-        // No real pointer motion may reach the view but the test's own.
-        QCursor::setPos(0, 0);
-        window = std::make_unique<MainWindow>();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        view = window->findChild<GLWidget*>(QStringLiteral("glWidget"));
-        list = window->findChild<QListWidget*>(QStringLiteral("sceneList"));
-        ASSERT_NE(nullptr, view);
-        ASSERT_NE(nullptr, list);
-    }
-
-    void TearDown() override { window.reset(); }
-
-    Scene* sceneAt(int row) const
-    {
-        return window->scene(row);
-    }
-
     // One turn of the program's main loop.
     void frame()
     {
         QApplication::processEvents();
         window->step();
     }
-
-    std::unique_ptr<MainWindow> window;
-    GLWidget* view = nullptr;
-    QListWidget* list = nullptr;
 };
 
-const Qt::Key fuzzKeys[] = { Qt::Key_M,     Qt::Key_R,    Qt::Key_0,  Qt::Key_Space,  Qt::Key_P,
-                             Qt::Key_A,     Qt::Key_Escape, Qt::Key_Shift, Qt::Key_Return, Qt::Key_F1,
-                             Qt::Key_Left,  Qt::Key_9 };
+const Qt::Key fuzzKeys[] = { Qt::Key_M,     Qt::Key_R,      Qt::Key_0,     Qt::Key_Space,  Qt::Key_P,
+                             Qt::Key_Backspace, Qt::Key_T,  Qt::Key_I,     Qt::Key_H,      Qt::Key_A,
+                             Qt::Key_Escape, Qt::Key_Shift, Qt::Key_Return, Qt::Key_F1,    Qt::Key_Left,
+                             Qt::Key_9 };
 const Qt::MouseButton fuzzButtons[] = { Qt::LeftButton, Qt::RightButton, Qt::MiddleButton };
 
 TEST_F(Fuzz, RandomInputKeepsThePictureAndEveryMatrixSound)

@@ -1,9 +1,10 @@
 #include "surface/SurfacePolygonizer.h"
 #include "tests/surface/SurfaceTestFields.h"
 
+#include "tests/support/ScopedThreadCount.h"
+
 #include <gtest/gtest.h>
 
-#include <omp.h>
 
 namespace {
 
@@ -68,9 +69,8 @@ TEST(SurfaceGrid, NodePositionsAreStoredInIndexOrder)
 
 TEST(SurfaceGrid, SamplingVisitsEveryNodeAtItsPosition)
 {
-    const int savedThreads = omp_get_max_threads();
     for (int threads : {1, 2, 3}) {
-        omp_set_num_threads(threads);
+        const ScopedThreadCount count(threads);
         SurfacePolygonizer grid(fluidBox(), 7, 5, 9);
         grid.extractSurface(CoordinateField());
         for (int n = 0; n < grid.nodeCount(); ++n) {
@@ -80,7 +80,6 @@ TEST(SurfaceGrid, SamplingVisitsEveryNodeAtItsPosition)
             ASSERT_EQ(grid.nodeGradients()[n], p) << "node " << n << ", threads " << threads;
         }
     }
-    omp_set_num_threads(savedThreads);
 }
 
 TEST(SurfaceOutput, ArraysGrowBy192VerticesWhenFull)

@@ -1,9 +1,10 @@
 #include "surface/SurfacePolygonizer.h"
 #include "tests/surface/SurfaceTestFields.h"
 
+#include "tests/support/ScopedThreadCount.h"
+
 #include <gtest/gtest.h>
 
-#include <omp.h>
 
 #include <algorithm>
 #include <cmath>
@@ -121,17 +122,15 @@ TEST(SurfaceBall, SurfaceIsClosedWithTheTopologyOfASphere)
 
 TEST(SurfaceBall, OutputDoesNotDependOnTheThreadCount)
 {
-    const int savedThreads = omp_get_max_threads();
     const BallField ball(QVector3D(0.013f, -0.021f, 0.007f), 0.3f);
-    omp_set_num_threads(1);
+    ScopedThreadCount threads(1);
     SurfacePolygonizer single(fluidBox(), 30, 30, 30);
     single.extractSurface(ball);
-    omp_set_num_threads(2);
+    threads.set(2);
     SurfacePolygonizer pair(fluidBox(), 30, 30, 30);
     pair.extractSurface(ball);
     // A second pass over the same field repeats the first exactly.
     pair.extractSurface(ball);
-    omp_set_num_threads(savedThreads);
 
     ASSERT_GT(single.vertexCount(), 0);
     ASSERT_EQ(pair.vertexCount(), single.vertexCount());
