@@ -30,12 +30,13 @@ struct DrawCase
 };
 
 // Counts the pixels that differ from the clear colour.
-int coveredPixels(GLTestContext& context, int size)
+int coveredPixels(GLTestContext& context)
 {
+    const QImage frame = context.frame();
     int covered = 0;
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            covered += context.pixel(x, y) != qRgba(191, 191, 191, 255);
+    for (int y = 0; y < frame.height(); ++y)
+        for (int x = 0; x < frame.width(); ++x)
+            covered += frame.pixel(x, y) != qRgba(191, 191, 191, 255);
     return covered;
 }
 
@@ -84,7 +85,7 @@ TEST(GeometryDraw, FirstDrawBuildsTheMeshAndCoversTheSilhouette)
             EXPECT_TRUE(shape->hasMesh());
             EXPECT_EQ(shape->indexCount(), c.indexCount) << "pass " << pass;
             const double expected = c.silhouette * h * h;
-            EXPECT_NEAR(coveredPixels(context, size), expected, 0.03 * expected) << "pass " << pass;
+            EXPECT_NEAR(coveredPixels(context), expected, 0.03 * expected) << "pass " << pass;
         }
         // Seen straight on, the centre is covered and shaded red.
         const QRgb centre = context.pixel(size / 2, size / 2);

@@ -15,6 +15,9 @@ public:
     void makeCurrent() { QGLWidget::makeCurrent(); }
     // The pixel at (x, y), y counted from the top, read from the back buffer.
     QRgb pixel(int x, int y);
+    // The whole back buffer at once, top row first: for tests that look at
+    // many pixels.
+    QImage frame();
 
 protected:
     void initializeGL() override {}
