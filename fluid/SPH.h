@@ -111,51 +111,14 @@ public:
 private:
     void computeKernelCoefficients();
 
-    // Walks the snapshot's candidate cells of `cell` and hands the
-    // candidates within h, in walk order, to sumBlock(slots, r2s, count) in
-    // blocks: gathering without branches first keeps the distance loop tight.
-    template <typename Sample, typename SumBlock>
-    void forEachNeighbourBlock(int cell, float x, float y, float z, const Sample* samples, SumBlock sumBlock) const
-    {
-        constexpr int blockSize = 128;
-        int hitSlot[blockSize];
-        float hitR2[blockSize];
-        int hits = 0;
-        const int* starts = snapshot.cellStarts();
-        for (const NeighbourSnapshot::Run* run = snapshot.runsBegin(cell), *last = snapshot.runsEnd(cell); run != last;
-             ++run) {
-            const int end = starts[run->endCell];
-            for (int j = starts[run->firstCell]; j != end; ++j) {
-                const float dx = x - samples[j].x;
-                const float dy = y - samples[j].y;
-                const float dz = z - samples[j].z;
-                const float r2 = dx * dx + dy * dy + dz * dz;
-                hitSlot[hits] = j;
-                hitR2[hits] = r2;
-                hits += hSquared > r2;
-                if (hits == blockSize) {
-                    sumBlock(hitSlot, hitR2, hits);
-                    hits = 0;
-                }
-            }
-        }
-        sumBlock(hitSlot, hitR2, hits);
-    }
     void seedParticles(float fluidVolume);
+    // The passes of a step; each runs on the calling thread of the step's
+    // parallel region.
+    void copyIntoWalkOrder();
     void computeDensities();
-    void computeAccelerations();
-    void integrate(float dt);
-
-    // What the density and force passes read of a neighbour, copied in
-    // neighbour-walk order so that the walks stream through memory.
-    struct DensitySample
-    {
-        float x, y, z, mass, density;
-    };
-    struct ForceSample
-    {
-        float x, y, z, volume, pressure, vx, vy, vz;
-    };
+    void computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal);
+    void integrate(Particle& particle, float dt) const;
+    void applyCellMoves();
 
     Geometry* containerShape;
     float poly6Coeff;
@@ -174,12 +137,17 @@ private:
     SurfacePolygonizer polygonizer;
     unsigned mode;
     Material fluidMaterial;
-    // The density pass writes here so that every particle reads its
-    // neighbours' densities as they were before the pass.
-    std::vector<float> newDensities;
     NeighbourSnapshot snapshot;
-    std::vector<DensitySample> densitySamples;
-    std::vector<ForceSample> forceSamples;
+    // The particles in neighbour-walk order (slot order), copied at the
+    // start of each step so that the walks stream through memory: the
+    // positions one array per axis for the eight-wide distance test (with
+    // eight slots to spare for its last reads), mass and density as they
+    // were before the density pass, and for the force pass eight floats
+    // per slot (x, y, z, volume, pressure, vx, vy, vz: one vector load),
+    // whose volume and pressure the density pass fills in.
+    std::vector<float> slotX, slotY, slotZ;
+    std::vector<float> slotMass, slotDensity;
+    std::vector<float> forceRecords;
     // The cell each particle ends the integration pass in.
     std::vector<int> newCells;
     // Scratch of the surface sampling: a copy of the particles made at the
