@@ -10,12 +10,11 @@ NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCoun
     , cellsY(grid.cellCountY())
     , cellsZ(grid.cellCountZ())
 {
-    // Slot order of a cell: z fastest, then y, then x.
     auto slotCell = [this](int cell) {
-        const int x = cell % int(cellsX);
-        const int y = (cell / int(cellsX)) % int(cellsY);
-        const int z = cell / int(cellsX * cellsY);
-        return z + int(cellsZ) * (y + int(cellsY) * x);
+        const unsigned x = unsigned(cell) % cellsX;
+        const unsigned y = unsigned(cell) / cellsX % cellsY;
+        const unsigned z = unsigned(cell) / (cellsX * cellsY);
+        return slotOfCell(x, y, z);
     };
     for (int cell = 0; cell < grid.cellCount(); ++cell) {
         runStart[size_t(cell)] = int(cellRuns.size());
@@ -37,17 +36,16 @@ void NeighbourSnapshot::capture(const NeighbourGrid& grid)
     const QVector<int>* lists = grid.particleLists();
     int* out = slotParticles.data();
     int* start = cellStart.data();
-    int slot = 0;
     int next = 0;
     for (unsigned x = 0; x < cellsX; ++x)
         for (unsigned y = 0; y < cellsY; ++y)
             for (unsigned z = 0; z < cellsZ; ++z) {
-                start[slot++] = next;
-                const QVector<int>& list = lists[x + cellsX * (y + cellsY * z)];
+                start[slotOfCell(x, y, z)] = next;
+                const QVector<int>& list = lists[grid.cellIndex(x, y, z)];
                 const int* particle = list.constData();
                 const int count = list.size();
                 for (int k = 0; k < count; ++k)
                     out[next++] = particle[k];
             }
-    start[slot] = next;
+    start[cellStart.size() - 1] = next;
 }

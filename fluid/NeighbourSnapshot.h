@@ -26,6 +26,10 @@ public:
     // Copies the present particle lists. Allocates nothing.
     void capture(const NeighbourGrid& grid);
 
+    // Where a grid cell's particles start in slot order: z fastest, then y,
+    // then x.
+    int slotOfCell(unsigned x, unsigned y, unsigned z) const { return int(z + cellsZ * (y + cellsY * x)); }
+
     // Particle index in each slot.
     const int* particles() const { return slotParticles.data(); }
     // First slot of each cell in slot order, plus the end of the last.

@@ -494,7 +494,7 @@ void SPH::evaluate(const QVector3D& point, float& value, QVector3D& gradient) co
             gz -= f * dz;
         }
     }
-    value = float(double(sum / rho0) - 0.7);
+    value = float(double(sum / rho0) - surfaceDensityFraction);
     gradient = QVector3D(gx / rho0, gy / rho0, gz / rho0);
 }
 

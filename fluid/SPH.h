@@ -44,8 +44,12 @@ public:
     // Alternates between refracting and grey.
     void toggleRefraction();
 
-    // Smoothed density relative to the rest density, minus 0.7: positive
-    // inside the liquid. The gradient points out of the liquid. Only reads.
+    // The surface lies where the smoothed density falls to this fraction of
+    // the rest density.
+    static constexpr double surfaceDensityFraction = 0.7;
+
+    // Smoothed density relative to the rest density, minus
+    // surfaceDensityFraction: positive inside the liquid. The gradient points out of the liquid. Only reads.
     void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override;
     // The same field at every node of the polygoniser's grid, bit for bit,
     // at a fraction of the cost. Not to be called concurrently.
