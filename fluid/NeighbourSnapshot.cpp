@@ -4,6 +4,7 @@
 
 NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCount)
     : slotParticles(particleCount > 0 ? size_t(particleCount) : 0)
+    , particleCellSlots(slotParticles.size())
     , cellStart(size_t(grid.cellCount()) + 1, 0)
     , runStart(size_t(grid.cellCount()) + 1, 0)
     , cellsX(grid.cellCountX())
@@ -16,18 +17,23 @@ NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCoun
         const unsigned z = unsigned(cell) / (cellsX * cellsY);
         return slotOfCell(x, y, z);
     };
-    for (int cell = 0; cell < grid.cellCount(); ++cell) {
-        runStart[size_t(cell)] = int(cellRuns.size());
-        bool open = false;
-        for (const int neighbour : grid.neighbourCells(cell)) {
-            const int slot = slotCell(neighbour);
-            if (open && cellRuns.back().endCell == slot)
-                ++cellRuns.back().endCell;
-            else
-                cellRuns.push_back(Run { slot, slot + 1 });
-            open = true;
-        }
-    }
+    // The runs of the cells in slot order, so that walks of particles that
+    // follow each other read them one after the other.
+    cellRuns.reserve(size_t(grid.cellCount()) * 4);
+    for (unsigned x = 0; x < cellsX; ++x)
+        for (unsigned y = 0; y < cellsY; ++y)
+            for (unsigned z = 0; z < cellsZ; ++z) {
+                runStart[size_t(slotOfCell(x, y, z))] = int(cellRuns.size());
+                bool open = false;
+                for (const int neighbour : grid.neighbourCells(grid.cellIndex(x, y, z))) {
+                    const int slot = slotCell(neighbour);
+                    if (open && cellRuns.back().endCell == slot)
+                        ++cellRuns.back().endCell;
+                    else
+                        cellRuns.push_back(Run { slot, slot + 1 });
+                    open = true;
+                }
+            }
     runStart[size_t(grid.cellCount())] = int(cellRuns.size());
 }
 
@@ -40,12 +46,15 @@ void NeighbourSnapshot::capture(const NeighbourGrid& grid)
     for (unsigned x = 0; x < cellsX; ++x)
         for (unsigned y = 0; y < cellsY; ++y)
             for (unsigned z = 0; z < cellsZ; ++z) {
-                start[slotOfCell(x, y, z)] = next;
+                const int slot = slotOfCell(x, y, z);
+                start[slot] = next;
                 const QVector<int>& list = lists[grid.cellIndex(x, y, z)];
                 const int* particle = list.constData();
                 const int count = list.size();
-                for (int k = 0; k < count; ++k)
+                for (int k = 0; k < count; ++k) {
+                    particleCellSlots[size_t(next)] = slot;
                     out[next++] = particle[k];
+                }
             }
     start[cellStart.size() - 1] = next;
 }

@@ -53,6 +53,7 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , slotMass(size_t(std::max(particleCount, 0)))
     , slotDensity(slotMass.size())
     , forceRecords(8 * slotMass.size())
+    , slotNewDensity(slotMass.size())
     , newCells(slotMass.size())
     , fieldSampler(neighbourGrid, particleCount)
 {
@@ -167,13 +168,17 @@ struct WalkData
 // Hits are handed on in blocks of this many (a multiple of eight).
 constexpr int blockSize = 128;
 
-// Walks the snapshot's candidate cells of `cell` and hands the candidates
+// How many slots ahead the passes prefetch the particle they will write.
+constexpr int prefetchDistance = 8;
+
+// Walks the snapshot's candidate cells of a cell (given by its position in
+// slot order) and hands the candidates
 // within h, in walk order, to sumBlock(hitSlots, r2s, count) in blocks. Eight
 // candidates at a time: their distances side by side, then the hits moved
 // to the front of the vector and stored, so the loop has no branch per
 // candidate.
 template <typename SumBlock>
-inline __attribute__((always_inline)) void forEachNeighbourBlock(const WalkData& walk, int cell, float xi, float yi,
+inline __attribute__((always_inline)) void forEachNeighbourBlock(const WalkData& walk, int cellSlot, float xi, float yi,
                                                                   float zi, SumBlock sumBlock)
 {
     int hitSlot[blockSize];
@@ -181,7 +186,8 @@ inline __attribute__((always_inline)) void forEachNeighbourBlock(const WalkData&
     int hits = 0;
     const Ints8 lane = Lanes::indices();
     const int* starts = walk.snapshot->cellStarts();
-    for (const NeighbourSnapshot::Run* run = walk.snapshot->runsBegin(cell), *last = walk.snapshot->runsEnd(cell);
+    for (const NeighbourSnapshot::Run* run = walk.snapshot->runsBegin(cellSlot),
+                                   *last = walk.snapshot->runsEnd(cellSlot);
          run != last; ++run) {
         const int end = starts[run->endCell];
         for (int j = starts[run->firstCell]; j < end; j += 8) {
@@ -210,12 +216,12 @@ inline Ints8 blockSlots(const int* hitSlots, int n, int count)
 }
 
 // rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j): the two sums.
-__attribute__((target_clones("avx2", "default"))) void densitySums(const WalkData& walk, int cell, float xi,
+__attribute__((target_clones("avx2", "default"))) void densitySums(const WalkData& walk, int cellSlot, float xi,
                                                                    float yi, float zi, float& total, float& norm)
 {
     float sumTotal = 0.0f;
     float sumNorm = 0.0f;
-    forEachNeighbourBlock(walk, cell, xi, yi, zi, [&](const int* hitSlots, const float* r2s, int count) {
+    forEachNeighbourBlock(walk, cellSlot, xi, yi, zi, [&](const int* hitSlots, const float* r2s, int count) {
         // The terms eight at a time, then added one by one in walk order.
         float massTerm[blockSize];
         float normTerm[blockSize];
@@ -249,14 +255,14 @@ struct ForceSums
     float cx, cy, cz;
 };
 
-__attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData& walk, int cell, const float* own,
+__attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData& walk, int cellSlot, const float* own,
                                                                  ForceSums& out)
 {
     const float xi = own[0], yi = own[1], zi = own[2];
     const float pressureI = own[4];
     const float vxi = own[5], vyi = own[6], vzi = own[7];
     ForceSums sum {};
-    forEachNeighbourBlock(walk, cell, xi, yi, zi, [&](const int* hitSlots, const float* r2s, int count) {
+    forEachNeighbourBlock(walk, cellSlot, xi, yi, zi, [&](const int* hitSlots, const float* r2s, int count) {
         // The terms eight at a time, then added one by one in walk order.
         float sTerm[blockSize];
         float pTerm[3][blockSize];
@@ -369,18 +375,27 @@ void SPH::computeDensities()
     const WalkData walk { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
                           forceRecords.data(), h, hSquared, poly6Coeff, spikyCoeff, viscosityCoeff };
     float* records = forceRecords.data();
+    const int* cellSlots = snapshot.cellSlots();
 
 #pragma omp for schedule(guided, 1)
     for (int slot = 0; slot < count; ++slot) {
-        Particle& pi = particles[order[slot]];
+        // The particles are written in walk order, which is scattered in
+        // index order: ask for a later one's line early.
+        if (slot + prefetchDistance < count)
+            __builtin_prefetch(particles + order[slot + prefetchDistance], 1);
         float total, norm;
-        densitySums(walk, pi.cell, slotX[size_t(slot)], slotY[size_t(slot)], slotZ[size_t(slot)], total, norm);
+        densitySums(walk, cellSlots[slot], slotX[size_t(slot)], slotY[size_t(slot)], slotZ[size_t(slot)], total,
+                    norm);
         const float density = total / norm;
+        const float volume = slotMass[size_t(slot)] / density;
+        const float pressure = pressureFromDensity(total);
+        Particle& pi = particles[order[slot]];
         pi.density = density;
-        pi.volume = pi.mass / density;
-        pi.pressure = pressureFromDensity(total);
-        records[8 * slot + 3] = pi.volume;
-        records[8 * slot + 4] = pi.pressure;
+        pi.volume = volume;
+        pi.pressure = pressure;
+        slotNewDensity[size_t(slot)] = density;
+        records[8 * slot + 3] = volume;
+        records[8 * slot + 4] = pressure;
     }
 }
 
@@ -395,46 +410,56 @@ void SPH::computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal)
     const WalkData walk { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
                           forceRecords.data(), h, hSquared, poly6Coeff, spikyCoeff, viscosityCoeff };
     int* movedTo = newCells.data();
+    const int* cellSlots = snapshot.cellSlots();
 
 #pragma omp for schedule(guided, 1)
     for (int slot = 0; slot < count; ++slot) {
-        const int i = order[slot];
-        Particle& pi = particles[i];
+        if (slot + prefetchDistance < count)
+            __builtin_prefetch(particles + order[slot + prefetchDistance], 1);
+        const float* own = forceRecords.data() + 8 * slot;
         ForceSums sum;
-        forceSums(walk, pi.cell, forceRecords.data() + 8 * slot, sum);
+        forceSums(walk, cellSlots[slot], own, sum);
         // a = ((mu/S) Vacc - (k/S) Pacc - (sigma/S) Cacc) / rho_i + g
         const float viscous = mu / sum.s;
         const float stiff = k / sum.s;
         const float cohesive = sigma / sum.s;
-        const float density = pi.density;
+        const float density = slotNewDensity[size_t(slot)];
         const float ax = (viscous * sum.vx - stiff * sum.px - cohesive * sum.cx) / density + gLocal.x();
         const float ay = (viscous * sum.vy - stiff * sum.py - cohesive * sum.cy) / density + gLocal.y();
         const float az = (viscous * sum.vz - stiff * sum.pz - cohesive * sum.cz) / density + gLocal.z();
-        pi.acceleration = QVector3D(ax, ay, az);
-        integrate(pi, dt);
-        movedTo[i] = neighbourGrid.cellIndex(pi.position);
+        const QVector3D acceleration(ax, ay, az);
+        // The walk-order copy holds the particle's position and velocity.
+        QVector3D position(own[0], own[1], own[2]);
+        QVector3D velocity(own[5], own[6], own[7]);
+        integrate(position, velocity, acceleration, dt);
+        const int i = order[slot];
+        Particle& pi = particles[i];
+        pi.acceleration = acceleration;
+        pi.velocity = velocity;
+        pi.position = position;
+        movedTo[i] = neighbourGrid.cellIndex(position);
     }
 }
 
-void SPH::integrate(Particle& particle, float dt) const
+void SPH::integrate(QVector3D& position, QVector3D& velocity, const QVector3D& acceleration, float dt) const
 {
     const Geometry* shape = containerShape;
     // Semi-implicit Euler: the displacement uses the new velocity.
-    particle.velocity += dt * particle.acceleration;
-    QVector3D displacement = dt * particle.velocity;
+    velocity += dt * acceleration;
+    QVector3D displacement = dt * velocity;
 
     // Stop at the wall, drop the normal parts of velocity and of the rest
     // of the motion, slide on along the wall.
     for (int hits = 0; hits < maxCollisionsPerStep; ++hits) {
         Intersection hit;
-        if (!shape->intersect(Ray(particle.position, displacement), hit) || hit.t() > 1.0f)
+        if (!shape->intersect(Ray(position, displacement), hit) || hit.t() > 1.0f)
             break;
         const QVector3D& n = hit.normal();
-        particle.position = hit.point() - 0.001f * n;
-        particle.velocity = particle.velocity - QVector3D::dotProduct(particle.velocity, n) * n;
+        position = hit.point() - 0.001f * n;
+        velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
         displacement = (displacement - QVector3D::dotProduct(displacement, n) * n) * (1.0f - hit.t());
     }
-    particle.position += displacement;
+    position += displacement;
 
     // The walls' tolerances can leave a particle just outside: a cap takes
     // hits a little beyond the side's radius, and the hits allowed per step
@@ -444,11 +469,11 @@ void SPH::integrate(Particle& particle, float dt) const
     // to the particle crosses the wall where it left: stop it there, as a
     // hit.
     Intersection outside;
-    if (!shape->contains(particle.position) && shape->intersect(Ray(QVector3D(), particle.position), outside)
+    if (!shape->contains(position) && shape->intersect(Ray(QVector3D(), position), outside)
         && outside.t() <= 1.0f) {
         const QVector3D& n = outside.normal();
-        particle.position = outside.point() - 0.001f * n;
-        particle.velocity = particle.velocity - QVector3D::dotProduct(particle.velocity, n) * n;
+        position = outside.point() - 0.001f * n;
+        velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
     }
 }
 

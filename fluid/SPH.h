@@ -121,7 +121,7 @@ private:
     void copyIntoWalkOrder();
     void computeDensities();
     void computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal);
-    void integrate(Particle& particle, float dt) const;
+    void integrate(QVector3D& position, QVector3D& velocity, const QVector3D& acceleration, float dt) const;
     void applyCellMoves();
 
     Geometry* containerShape;
@@ -148,10 +148,14 @@ private:
     // eight slots to spare for its last reads), mass and density as they
     // were before the density pass, and for the force pass eight floats
     // per slot (x, y, z, volume, pressure, vx, vy, vz: one vector load),
-    // whose volume and pressure the density pass fills in.
+    // whose volume and pressure the density pass fills in. Reading these
+    // instead of the particles keeps the passes off the particle array but
+    // for one write per particle, which is prefetched.
     std::vector<float> slotX, slotY, slotZ;
     std::vector<float> slotMass, slotDensity;
     std::vector<float> forceRecords;
+    // The density pass's result per slot, for the force pass.
+    std::vector<float> slotNewDensity;
     // The cell each particle ends the integration pass in.
     std::vector<int> newCells;
     // Scratch of the surface sampling: a copy of the particles made at the
