@@ -17,6 +17,13 @@ namespace {
 // again and again) must not hang a frame.
 const int maxCollisionsPerStep = 16;
 
+// Hits are handed on in blocks of this many (a multiple of eight); as many
+// are kept per particle for the force pass.
+constexpr int blockSize = 128;
+
+// How many slots ahead the passes prefetch the particle they will write.
+constexpr int prefetchDistance = 8;
+
 Material greyMaterial()
 {
     return Material(QColor(128, 128, 128, 255));
@@ -54,6 +61,8 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , slotDensity(slotMass.size())
     , forceRecords(8 * slotMass.size())
     , slotNewDensity(slotMass.size())
+    , slotHits(size_t(blockSize) * slotMass.size())
+    , slotHitCount(slotMass.size())
     , newCells(slotMass.size())
     , fieldSampler(neighbourGrid, particleCount)
 {
@@ -158,6 +167,8 @@ struct WalkData
     const float* mass;
     const float* density;
     const float* forceRecords;
+    int* hits;          // blockSize per slot
+    int* hitCounts;
     float h;
     float hSquared;
     float poly6;
@@ -165,11 +176,6 @@ struct WalkData
     float viscosity;
 };
 
-// Hits are handed on in blocks of this many (a multiple of eight).
-constexpr int blockSize = 128;
-
-// How many slots ahead the passes prefetch the particle they will write.
-constexpr int prefetchDistance = 8;
 
 // Walks the snapshot's candidate cells of a cell (given by its position in
 // slot order) and hands the candidates
@@ -215,22 +221,32 @@ inline Ints8 blockSlots(const int* hitSlots, int n, int count)
     return Lanes::loadInts(hitSlots + n) & (Lanes::indices() < count - n);
 }
 
-// rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j): the two sums.
-__attribute__((target_clones("avx2", "default"))) void densitySums(const WalkData& walk, int cellSlot, float xi,
-                                                                   float yi, float zi, float& total, float& norm)
+// rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j): the two sums. Keeps the
+// particle's neighbours for the force pass where they fit.
+__attribute__((target_clones("avx2", "default"))) void densitySums(const WalkData& walk, int slot, int cellSlot,
+                                                                   float& total, float& norm)
 {
     float sumTotal = 0.0f;
     float sumNorm = 0.0f;
-    forEachNeighbourBlock(walk, cellSlot, xi, yi, zi, [&](const int* hitSlots, const float* r2s, int count) {
+    int* kept = walk.hits + size_t(blockSize) * size_t(slot);
+    int keptCount = 0;
+    forEachNeighbourBlock(walk, cellSlot, walk.x[slot], walk.y[slot], walk.z[slot],
+                          [&](const int* hitSlots, const float* r2s, int count) {
+        if (keptCount >= 0 && keptCount + count <= blockSize) {
+            std::copy(hitSlots, hitSlots + count, kept + keptCount);
+            keptCount += count;
+        } else {
+            keptCount = -1;
+        }
         // The terms eight at a time, then added one by one in walk order.
         float massTerm[blockSize];
         float normTerm[blockSize];
         for (int n = 0; n < count; n += 8) {
-            const Ints8 slot = blockSlots(hitSlots, n, count);
+            const Ints8 hit = blockSlots(hitSlots, n, count);
             Floats8 mass, density;
             for (int lane = 0; lane < 8; ++lane) {
-                mass[lane] = walk.mass[slot[lane]];
-                density[lane] = walk.density[slot[lane]];
+                mass[lane] = walk.mass[hit[lane]];
+                density[lane] = walk.density[hit[lane]];
             }
             const Floats8 d = walk.hSquared - Lanes::loadFloats(r2s + n);
             const Floats8 mw = mass * (walk.poly6 * d * d * d);
@@ -242,6 +258,7 @@ __attribute__((target_clones("avx2", "default"))) void densitySums(const WalkDat
             sumNorm += normTerm[n];
         }
     });
+    walk.hitCounts[slot] = keptCount;
     total = sumTotal;
     norm = sumNorm;
 }
@@ -255,32 +272,34 @@ struct ForceSums
     float cx, cy, cz;
 };
 
-__attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData& walk, int cellSlot, const float* own,
+__attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData& walk, int slot, int cellSlot,
                                                                  ForceSums& out)
 {
+    const float* own = walk.forceRecords + 8 * size_t(slot);
     const float xi = own[0], yi = own[1], zi = own[2];
     const float pressureI = own[4];
     const float vxi = own[5], vyi = own[6], vzi = own[7];
     ForceSums sum {};
-    forEachNeighbourBlock(walk, cellSlot, xi, yi, zi, [&](const int* hitSlots, const float* r2s, int count) {
+    auto addTerms = [&](const int* hitSlots, int count) {
         // The terms eight at a time, then added one by one in walk order.
         float sTerm[blockSize];
         float pTerm[3][blockSize];
         float vTerm[3][blockSize];
         float cTerm[3][blockSize];
         for (int n = 0; n < count; n += 8) {
-            const Ints8 slot = blockSlots(hitSlots, n, count);
+            const Ints8 hit = blockSlots(hitSlots, n, count);
             // Each neighbour's record is one vector; turned, the lanes
             // hold one field of eight neighbours.
             Floats8 field[8];
             for (int lane = 0; lane < 8; ++lane)
-                field[lane] = Lanes::loadFloats(walk.forceRecords + 8 * slot[lane]);
+                field[lane] = Lanes::loadFloats(walk.forceRecords + 8 * hit[lane]);
             Lanes::transpose(field);
             const Floats8 dx = xi - field[0];
             const Floats8 dy = yi - field[1];
             const Floats8 dz = zi - field[2];
             const Floats8 vj = field[3];
-            const Floats8 r2 = Lanes::loadFloats(r2s + n);
+            // The same rounding as in the walk that found the neighbour.
+            const Floats8 r2 = dx * dx + dy * dy + dz * dz;
             const Floats8 d = walk.hSquared - r2;
             const Floats8 w = walk.poly6 * d * d * d;
             const Floats8 r = Lanes::squareRoot(r2);
@@ -316,7 +335,13 @@ __attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData&
             sum.cy += cTerm[1][n];
             sum.cz += cTerm[2][n];
         }
-    });
+    };
+    const int kept = walk.hitCounts[slot];
+    if (kept >= 0)
+        addTerms(walk.hits + size_t(blockSize) * size_t(slot), kept);
+    else
+        forEachNeighbourBlock(walk, cellSlot, xi, yi, zi,
+                              [&](const int* hitSlots, const float*, int count) { addTerms(hitSlots, count); });
     out = sum;
 }
 
@@ -373,7 +398,8 @@ void SPH::computeDensities()
     Particle* particles = store.data();
     const int* order = snapshot.particles();
     const WalkData walk { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
-                          forceRecords.data(), h, hSquared, poly6Coeff, spikyCoeff, viscosityCoeff };
+                          forceRecords.data(), slotHits.data(), slotHitCount.data(), h, hSquared, poly6Coeff, spikyCoeff,
+                          viscosityCoeff };
     float* records = forceRecords.data();
     const int* cellSlots = snapshot.cellSlots();
 
@@ -384,8 +410,7 @@ void SPH::computeDensities()
         if (slot + prefetchDistance < count)
             __builtin_prefetch(particles + order[slot + prefetchDistance], 1);
         float total, norm;
-        densitySums(walk, cellSlots[slot], slotX[size_t(slot)], slotY[size_t(slot)], slotZ[size_t(slot)], total,
-                    norm);
+        densitySums(walk, slot, cellSlots[slot], total, norm);
         const float density = total / norm;
         const float volume = slotMass[size_t(slot)] / density;
         const float pressure = pressureFromDensity(total);
@@ -408,7 +433,8 @@ void SPH::computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal)
     Particle* particles = store.data();
     const int* order = snapshot.particles();
     const WalkData walk { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
-                          forceRecords.data(), h, hSquared, poly6Coeff, spikyCoeff, viscosityCoeff };
+                          forceRecords.data(), slotHits.data(), slotHitCount.data(), h, hSquared, poly6Coeff, spikyCoeff,
+                          viscosityCoeff };
     int* movedTo = newCells.data();
     const int* cellSlots = snapshot.cellSlots();
 
@@ -418,7 +444,7 @@ void SPH::computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal)
             __builtin_prefetch(particles + order[slot + prefetchDistance], 1);
         const float* own = forceRecords.data() + 8 * slot;
         ForceSums sum;
-        forceSums(walk, cellSlots[slot], own, sum);
+        forceSums(walk, slot, cellSlots[slot], sum);
         // a = ((mu/S) Vacc - (k/S) Pacc - (sigma/S) Cacc) / rho_i + g
         const float viscous = mu / sum.s;
         const float stiff = k / sum.s;

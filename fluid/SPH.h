@@ -156,6 +156,12 @@ private:
     std::vector<float> forceRecords;
     // The density pass's result per slot, for the force pass.
     std::vector<float> slotNewDensity;
+    // The density pass's neighbours of each slot (slots, in walk order) for
+    // the force pass, which then need not test the candidates again: room
+    // for a fixed number per slot; -1 as the count where they did not fit,
+    // and the force pass walks the candidates itself.
+    std::vector<int> slotHits;
+    std::vector<int> slotHitCount;
     // The cell each particle ends the integration pass in.
     std::vector<int> newCells;
     // Scratch of the surface sampling: a copy of the particles made at the
