@@ -23,7 +23,8 @@ public:
 
     NeighbourSnapshot(const NeighbourGrid& grid, int particleCount);
 
-    // Copies the present particle lists. Allocates nothing.
+    // Copies the present particle lists. Allocates nothing. Called by every
+    // thread of a parallel region, it shares the work out among them.
     void capture(const NeighbourGrid& grid);
 
     // Where a grid cell's particles start in slot order: z fastest, then y,
@@ -46,6 +47,8 @@ private:
     std::vector<int> particleCellSlots;
     std::vector<int> cellStart;
     std::vector<int> runStart;
+    // First slot of each slab of constant x, plus the end of the last.
+    std::vector<int> slabStart;
     std::vector<Run> cellRuns;
     unsigned cellsX;
     unsigned cellsY;

@@ -8,6 +8,8 @@
 
 #include "fluid/Lanes.h"
 
+#include <omp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -350,18 +352,16 @@ __attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData&
 void SPH::step(float dt)
 {
     const QVector3D gLocal = localGravity();
-    snapshot.capture(neighbourGrid);
 
     // One parallel region for the whole step: the passes are separated by
-    // the barriers at the ends of their loops, and the cell moves are made
-    // by one thread between two of them. Starting a team once instead of
+    // the barriers at the ends of their loops. Starting a team once instead of
     // three times saves the runtime's start-up and join per pass.
 #pragma omp parallel
     {
+        snapshot.capture(neighbourGrid);
         copyIntoWalkOrder();
         computeDensities();
         computeAccelerationsAndIntegrate(dt, gLocal);
-#pragma omp single
         applyCellMoves();
     }
 }
@@ -503,23 +503,34 @@ void SPH::integrate(QVector3D& position, QVector3D& velocity, const QVector3D& a
     }
 }
 
+// Runs inside the step's parallel region. The moves go in index order, as
+// one thread would make them, so that every cell list, and with it the
+// order of every later sum, is the same whatever the number of threads:
+// each thread owns a range of cells and makes, in index order, the moves
+// into and out of its own cells.
 void SPH::applyCellMoves()
 {
-    // The moves go in index order, as one thread would make them, so that
-    // every cell list, and with it the order of every later sum, is the
-    // same whatever the number of threads.
     const int count = store.count();
     Particle* particles = store.data();
     const int* movedTo = newCells.data();
+    const long long cells = neighbourGrid.cellCount();
+    const int threads = omp_get_num_threads();
+    const int own = omp_get_thread_num();
+    auto owner = [&](int cell) { return int(cell * threads / cells); };
     for (int i = 0; i < count; ++i) {
-        Particle& particle = particles[i];
-        const int cell = movedTo[i];
-        if (cell != particle.cell) {
-            neighbourGrid.removeParticle(particle.cell, i);
-            neighbourGrid.addParticle(cell, i);
-            particle.cell = cell;
-        }
+        const int from = particles[i].cell;
+        const int to = movedTo[i];
+        if (to == from)
+            continue;
+        if (owner(from) == own)
+            neighbourGrid.removeParticle(from, i);
+        if (owner(to) == own)
+            neighbourGrid.addParticle(to, i);
     }
+#pragma omp barrier
+#pragma omp for schedule(static)
+    for (int i = 0; i < count; ++i)
+        particles[i].cell = movedTo[i];
 }
 
 void SPH::evaluate(const QVector3D& point, float& value, QVector3D& gradient) const
