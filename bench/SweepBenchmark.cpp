@@ -103,7 +103,8 @@ int main(int argc, char** argv)
     const int threads = omp_get_max_threads();
 
     FILE* out = std::fopen(argv[1], "w");
-    std::fprintf(out, "# particles h grid_cells mean_neighbours step_1t_ms step_2t_ms surface60_1t_ms surface60_2t_ms\n");
+    std::fprintf(out,
+                 "# particles h grid_cells mean_neighbours step_1t_ms step_2t_ms surface60_1t_ms surface60_2t_ms\n");
     for (const int particles : { 1000, 2000, 3000, 5000, 10000, 20000, 30000, 50000, 75000, 100000 }) {
         omp_set_num_threads(threads);
         Fluid fluid(particles, 60);

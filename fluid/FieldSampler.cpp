@@ -124,8 +124,8 @@ __attribute__((target_clones("avx2", "default"))) void samplePlane(const PlaneWo
                         // ball, one to spare on each side, and only nodes
                         // whose walk includes this cell.
                         int chord0, chord1;
-                        if (!nodeSpan(sx, std::sqrt(hSquared - rowR2), work.nodeX[0], work.inverseSpacingX, nodesX, chord0,
-                                      chord1))
+                        if (!nodeSpan(sx, std::sqrt(hSquared - rowR2), work.nodeX[0], work.inverseSpacingX, nodesX,
+                                      chord0, chord1))
                             continue;
                         const int first = std::max(std::max(x0, chord0), work.firstNodeX[std::max(gx - widest, 0)]);
                         const int stop = std::min(std::min(x1, chord1) + 1,

@@ -159,8 +159,10 @@ void SPH::animate(FrameClock* clock)
 
 namespace {
 
+} // namespace
+
 // What the neighbour walks of one step read; the same for every particle.
-struct WalkData
+struct SPH::WalkData
 {
     const NeighbourSnapshot* snapshot;
     const float* x;
@@ -178,6 +180,9 @@ struct WalkData
     float viscosity;
 };
 
+namespace {
+
+using WalkData = SPH::WalkData;
 
 // Walks the snapshot's candidate cells of a cell (given by its position in
 // slot order) and hands the candidates
@@ -366,6 +371,13 @@ void SPH::step(float dt)
     }
 }
 
+SPH::WalkData SPH::walkData()
+{
+    return WalkData { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
+                      forceRecords.data(), slotHits.data(), slotHitCount.data(), h, hSquared, poly6Coeff, spikyCoeff,
+                      viscosityCoeff };
+}
+
 void SPH::copyIntoWalkOrder()
 {
     const int count = store.count();
@@ -397,9 +409,7 @@ void SPH::computeDensities()
     const int count = store.count();
     Particle* particles = store.data();
     const int* order = snapshot.particles();
-    const WalkData walk { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
-                          forceRecords.data(), slotHits.data(), slotHitCount.data(), h, hSquared, poly6Coeff, spikyCoeff,
-                          viscosityCoeff };
+    const WalkData walk = walkData();
     float* records = forceRecords.data();
     const int* cellSlots = snapshot.cellSlots();
 
@@ -432,9 +442,7 @@ void SPH::computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal)
     const int count = store.count();
     Particle* particles = store.data();
     const int* order = snapshot.particles();
-    const WalkData walk { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
-                          forceRecords.data(), slotHits.data(), slotHitCount.data(), h, hSquared, poly6Coeff, spikyCoeff,
-                          viscosityCoeff };
+    const WalkData walk = walkData();
     int* movedTo = newCells.data();
     const int* cellSlots = snapshot.cellSlots();
 

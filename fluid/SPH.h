@@ -49,7 +49,8 @@ public:
     static constexpr double surfaceDensityFraction = 0.7;
 
     // Smoothed density relative to the rest density, minus
-    // surfaceDensityFraction: positive inside the liquid. The gradient points out of the liquid. Only reads.
+    // surfaceDensityFraction: positive inside the liquid. The gradient
+    // points out of the liquid. Only reads.
     void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override;
     // The same field at every node of the polygoniser's grid, bit for bit,
     // at a fraction of the cost. Not to be called concurrently.
@@ -112,12 +113,16 @@ public:
     SPH(const SPH&) = delete;
     SPH& operator=(const SPH&) = delete;
 
+    // What the step's neighbour walks read (defined with the passes).
+    struct WalkData;
+
 private:
     void computeKernelCoefficients();
 
     void seedParticles(float fluidVolume);
     // The passes of a step; each runs on the calling thread of the step's
     // parallel region.
+    WalkData walkData();
     void copyIntoWalkOrder();
     void computeDensities();
     void computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal);

@@ -112,10 +112,14 @@ inline bool cellCrossed(const float* f, const CellCorners& c)
     return false;
 }
 
+// The triangle writers are inlined into the cloned layer walks below, so
+// that each clone has its own copy built for its processor.
+
 // The triangle of emitCornerTriangle(a, b, c, d) at `vertex` and `normal`,
 // the normals not yet normalised.
-void writeCornerTriangle(int a, int b, int c, int d, const float* f, const QVector3D* p, const QVector3D* g,
-                         QVector3D* vertex, QVector3D* normal)
+inline __attribute__((always_inline)) void writeCornerTriangle(int a, int b, int c, int d, const float* f,
+                                                               const QVector3D* p, const QVector3D* g,
+                                                               QVector3D* vertex, QVector3D* normal)
 {
     const int to[3] = { b, c, d };
     for (int n = 0; n < 3; ++n) {
@@ -127,8 +131,8 @@ void writeCornerTriangle(int a, int b, int c, int d, const float* f, const QVect
 
 // The two triangles of emitQuad(a, b, c, d), likewise. The rim runs ac, ad,
 // bd, bc; split along the diagonal ad-bc.
-void writeQuad(int a, int b, int c, int d, const float* f, const QVector3D* p, const QVector3D* g, QVector3D* vertex,
-               QVector3D* normal)
+inline __attribute__((always_inline)) void writeQuad(int a, int b, int c, int d, const float* f, const QVector3D* p,
+                                                     const QVector3D* g, QVector3D* vertex, QVector3D* normal)
 {
     const CutPoint ac = cutEdge(a, c, f, p, g);
     const CutPoint ad = cutEdge(a, d, f, p, g);
@@ -144,8 +148,9 @@ void writeQuad(int a, int b, int c, int d, const float* f, const QVector3D* p, c
 // Writes the triangles of one tetrahedron at `vertex` and `normal`, as
 // polygonizeTetrahedron appends them but for the normalisation of the
 // normals; returns how many vertices.
-int writeTetrahedron(int V0, int V1, int V2, int V3, const float* f, const QVector3D* p, const QVector3D* g,
-                     QVector3D* vertex, QVector3D* normal)
+inline __attribute__((always_inline)) int writeTetrahedron(int V0, int V1, int V2, int V3, const float* f,
+                                                           const QVector3D* p, const QVector3D* g, QVector3D* vertex,
+                                                           QVector3D* normal)
 {
     const CaseRule& rule = caseRules[apartCase(f, V0, V1, V2, V3)];
     const int v[4] = { V0, V1, V2, V3 };
@@ -161,7 +166,7 @@ int writeTetrahedron(int V0, int V1, int V2, int V3, const float* f, const QVect
 // k with i from 0 up) lies strictly on one side of 0: then none of those
 // cells is crossed. Counted without a branch per node so that the loop
 // runs eight nodes at a time. A zero or NaN is on neither side.
-bool cellRowUncrossed(const float* f, int node0, int X, int XY)
+inline bool cellRowUncrossed(const float* f, int node0, int X, int XY)
 {
     const float* rows[4] = { f + node0, f + node0 + X, f + node0 + XY, f + node0 + XY + X };
     int above = 0;
@@ -182,7 +187,7 @@ typedef long long Longs4 __attribute__((vector_size(32)));
 // done when it lies within 1e-12 of 1 or of 0, otherwise each component
 // divided by the square root and rounded back to a float. Division and
 // square root round each lane as the scalar instructions do.
-void normalizeFour(QVector3D* v)
+inline __attribute__((always_inline)) void normalizeFour(QVector3D* v)
 {
     Doubles4 x, y, z;
     for (int lane = 0; lane < 4; ++lane) {
