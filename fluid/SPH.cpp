@@ -157,10 +157,6 @@ void SPH::animate(FrameClock* clock)
     step(dt);
 }
 
-namespace {
-
-} // namespace
-
 // What the neighbour walks of one step read; the same for every particle.
 struct SPH::WalkData
 {
@@ -185,11 +181,12 @@ namespace {
 using WalkData = SPH::WalkData;
 
 // Walks the snapshot's candidate cells of a cell (given by its position in
-// slot order) and hands the candidates
-// within h, in walk order, to sumBlock(hitSlots, r2s, count) in blocks. Eight
-// candidates at a time: their distances side by side, then the hits moved
-// to the front of the vector and stored, so the loop has no branch per
-// candidate.
+// slot order) and hands the candidates within h, in walk order, to
+// sumBlock(hitSlots, r2s, count) in blocks. Eight candidates at a time:
+// their distances side by side, then the hits moved to the front of the
+// vector and stored, so the loop has no branch per candidate. Inlined into
+// each cloned pass, so that each clone has its own copy built for its
+// processor.
 template <typename SumBlock>
 inline __attribute__((always_inline)) void forEachNeighbourBlock(const WalkData& walk, int cellSlot, float xi, float yi,
                                                                   float zi, SumBlock sumBlock)
