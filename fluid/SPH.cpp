@@ -358,13 +358,16 @@ void SPH::step(float dt)
     // One parallel region for the whole step: the passes are separated by
     // the barriers at the ends of their loops. Starting a team once instead of
     // three times saves the runtime's start-up and join per pass.
+    // Taken here, on one thread: the particle array must not detach (copy
+    // on write, when someone holds a copy of it) inside the region.
+    Particle* particles = store.data();
 #pragma omp parallel
     {
         snapshot.capture(neighbourGrid);
-        copyIntoWalkOrder();
-        computeDensities();
-        computeAccelerationsAndIntegrate(dt, gLocal);
-        applyCellMoves();
+        copyIntoWalkOrder(particles);
+        computeDensities(particles);
+        computeAccelerationsAndIntegrate(particles, dt, gLocal);
+        applyCellMoves(particles);
     }
 }
 
@@ -375,10 +378,9 @@ SPH::WalkData SPH::walkData()
                       viscosityCoeff };
 }
 
-void SPH::copyIntoWalkOrder()
+void SPH::copyIntoWalkOrder(const Particle* particles)
 {
     const int count = store.count();
-    const Particle* particles = store.constData();
     const int* order = snapshot.particles();
 #pragma omp for schedule(static)
     for (int k = 0; k < count; ++k) {
@@ -401,10 +403,9 @@ void SPH::copyIntoWalkOrder()
 // Runs inside the step's parallel region. Every particle reads its
 // neighbours' densities from the copy made before the pass, so the new ones
 // go straight into the particles.
-void SPH::computeDensities()
+void SPH::computeDensities(Particle* particles)
 {
     const int count = store.count();
-    Particle* particles = store.data();
     const int* order = snapshot.particles();
     const WalkData walk = walkData();
     float* records = forceRecords.data();
@@ -434,10 +435,9 @@ void SPH::computeDensities()
 // Runs inside the step's parallel region. A particle's motion changes
 // nothing that another particle's forces read (they read the copy in walk
 // order), so each particle moves as soon as its acceleration is known.
-void SPH::computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal)
+void SPH::computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal)
 {
     const int count = store.count();
-    Particle* particles = store.data();
     const int* order = snapshot.particles();
     const WalkData walk = walkData();
     int* movedTo = newCells.data();
@@ -513,10 +513,9 @@ void SPH::integrate(QVector3D& position, QVector3D& velocity, const QVector3D& a
 // order of every later sum, is the same whatever the number of threads:
 // each thread owns a range of cells and makes, in index order, the moves
 // into and out of its own cells.
-void SPH::applyCellMoves()
+void SPH::applyCellMoves(Particle* particles)
 {
     const int count = store.count();
-    Particle* particles = store.data();
     const int* movedTo = newCells.data();
     const long long cells = neighbourGrid.cellCount();
     const int threads = omp_get_num_threads();

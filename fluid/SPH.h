@@ -120,14 +120,14 @@ private:
     void computeKernelCoefficients();
 
     void seedParticles(float fluidVolume);
-    // The passes of a step; each runs on the calling thread of the step's
-    // parallel region.
+    // The passes of a step; every thread of the step's parallel region
+    // calls each, with the particle array fetched before the region.
     WalkData walkData();
-    void copyIntoWalkOrder();
-    void computeDensities();
-    void computeAccelerationsAndIntegrate(float dt, const QVector3D& gLocal);
+    void copyIntoWalkOrder(const Particle* particles);
+    void computeDensities(Particle* particles);
+    void computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal);
     void integrate(QVector3D& position, QVector3D& velocity, const QVector3D& acceleration, float dt) const;
-    void applyCellMoves();
+    void applyCellMoves(Particle* particles);
 
     Geometry* containerShape;
     float poly6Coeff;
