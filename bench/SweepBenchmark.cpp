@@ -10,13 +10,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // How the costs grow with the work. Two tables, written to the given files:
 //  1. particle counts from 1000 to 100000 in the sphere container with the
 //     same fluid volume; h = 0.09 (3000 / N)^(1/3) and a neighbour grid of
 //     cells about 2h/3 wide, so that each particle keeps about as many
-//     neighbours; time step and surface pass (60 cells) with 1 and 2 threads;
+//     neighbours; time step and surface pass (60 cells) with 1 and 2 threads
+//     (medians, the two thread counts timed in turn);
 //  2. surface grids from 10 to 120 cells over the 3000-particle fluid.
 // Every fluid first falls and settles for 0.4 s of fluid time.
 // Usage: bench_sweep <particles.dat> <surface.dat>
@@ -25,17 +27,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Medians of the work's time with 1 and with 2 threads, the two taken in
+// turn so that a change in the machine's load touches both alike.
 template <class Work>
-double medianMilliseconds(int runs, Work work)
+std::pair<double, double> interleavedMedians(int runs, Work work)
 {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        const Clock::time_point start = Clock::now();
-        work();
-        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    std::vector<double> times[2];
+    for (int r = 0; r < runs; ++r)
+        for (int threads = 1; threads <= 2; ++threads) {
+            omp_set_num_threads(threads);
+            const Clock::time_point start = Clock::now();
+            work();
+            times[threads - 1].push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        }
+    for (std::vector<double>& t : times)
+        std::sort(t.begin(), t.end());
+    return { times[0][times[0].size() / 2], times[1][times[1].size() / 2] };
 }
 
 struct Fluid
@@ -73,18 +80,16 @@ struct Fluid
     }
 };
 
-double stepTime(Fluid& fluid, int threads)
+std::pair<double, double> stepTimes(Fluid& fluid)
 {
-    omp_set_num_threads(threads);
-    return medianMilliseconds(7, [&] { fluid.sph->step(fluid.dt); });
+    return interleavedMedians(7, [&] { fluid.sph->step(fluid.dt); });
 }
 
-double surfaceTime(Fluid& fluid, int threads)
+std::pair<double, double> surfaceTimes(Fluid& fluid)
 {
-    omp_set_num_threads(threads);
     SurfacePolygonizer& polygonizer = fluid.sph->surfacePolygonizer();
     polygonizer.extractSurface(*fluid.sph);
-    return medianMilliseconds(5, [&] { polygonizer.extractSurface(*fluid.sph); });
+    return interleavedMedians(5, [&] { polygonizer.extractSurface(*fluid.sph); });
 }
 
 } // namespace
@@ -98,13 +103,14 @@ int main(int argc, char** argv)
     const int threads = omp_get_max_threads();
 
     FILE* out = std::fopen(argv[1], "w");
-    std::fprintf(out, "# particles h grid_cells mean_neighbours step_1t_ms step_2t_ms surface60_1t_ms surface60_2t_ms\n");
+    std::fprintf(out,
+                 "# particles h grid_cells mean_neighbours step_1t_ms step_2t_ms surface60_1t_ms surface60_2t_ms\n");
     for (const int particles : { 1000, 2000, 3000, 5000, 10000, 20000, 30000, 50000, 75000, 100000 }) {
         omp_set_num_threads(threads);
         Fluid fluid(particles, 60);
         const double neighbours = fluid.meanNeighbours();
-        const double step1 = stepTime(fluid, 1), step2 = stepTime(fluid, 2);
-        const double surface1 = surfaceTime(fluid, 1), surface2 = surfaceTime(fluid, 2);
+        const auto [step1, step2] = stepTimes(fluid);
+        const auto [surface1, surface2] = surfaceTimes(fluid);
         std::fprintf(out, "%d %.5f %d %.1f %.3f %.3f %.3f %.3f\n", particles, double(fluid.sph->smoothingLength()),
                      fluid.sph->grid().cellCountX(), neighbours, step1, step2, surface1, surface2);
         std::fflush(out);
@@ -118,7 +124,7 @@ int main(int argc, char** argv)
     for (unsigned cells = 10; cells <= 120; cells += 10) {
         omp_set_num_threads(threads);
         Fluid fluid(3000, cells);
-        const double surface1 = surfaceTime(fluid, 1), surface2 = surfaceTime(fluid, 2);
+        const auto [surface1, surface2] = surfaceTimes(fluid);
         const double nodes = std::pow(cells + 1.0, 3.0);
         std::fprintf(out, "%u %.0f %d %.3f %.3f\n", cells, nodes, fluid.sph->surfacePolygonizer().vertexCount(),
                      surface1, surface2);

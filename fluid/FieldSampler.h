@@ -29,13 +29,12 @@ public:
     bool sample(const SPH& fluid, const SurfacePolygonizer& nodes, float* values, QVector3D* gradients);
 
 private:
-    struct Source
-    {
-        float x, y, z, mass;
-    };
-
     NeighbourSnapshot snapshot;
-    std::vector<Source> sources;
+    // The particles in walk order: x, y, z and mass of each.
+    std::vector<float> sources;
+    // Per thread, one plane's sums: value and gradient, a row of floats
+    // each, grown to the thread count and plane size in use.
+    std::vector<float> planeScratch;
 };
 
 #endif

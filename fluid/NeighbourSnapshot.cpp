@@ -4,50 +4,75 @@
 
 NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCount)
     : slotParticles(particleCount > 0 ? size_t(particleCount) : 0)
+    , particleCellSlots(slotParticles.size())
     , cellStart(size_t(grid.cellCount()) + 1, 0)
     , runStart(size_t(grid.cellCount()) + 1, 0)
+    , slabStart(size_t(grid.cellCountX()) + 1, 0)
     , cellsX(grid.cellCountX())
     , cellsY(grid.cellCountY())
     , cellsZ(grid.cellCountZ())
 {
-    // Slot order of a cell: z fastest, then y, then x.
     auto slotCell = [this](int cell) {
-        const int x = cell % int(cellsX);
-        const int y = (cell / int(cellsX)) % int(cellsY);
-        const int z = cell / int(cellsX * cellsY);
-        return z + int(cellsZ) * (y + int(cellsY) * x);
+        const unsigned x = unsigned(cell) % cellsX;
+        const unsigned y = unsigned(cell) / cellsX % cellsY;
+        const unsigned z = unsigned(cell) / (cellsX * cellsY);
+        return slotOfCell(x, y, z);
     };
-    for (int cell = 0; cell < grid.cellCount(); ++cell) {
-        runStart[size_t(cell)] = int(cellRuns.size());
-        bool open = false;
-        for (const int neighbour : grid.neighbourCells(cell)) {
-            const int slot = slotCell(neighbour);
-            if (open && cellRuns.back().endCell == slot)
-                ++cellRuns.back().endCell;
-            else
-                cellRuns.push_back(Run { slot, slot + 1 });
-            open = true;
-        }
-    }
+    // The runs of the cells in slot order, so that walks of particles that
+    // follow each other read them one after the other.
+    cellRuns.reserve(size_t(grid.cellCount()) * 4);
+    for (unsigned x = 0; x < cellsX; ++x)
+        for (unsigned y = 0; y < cellsY; ++y)
+            for (unsigned z = 0; z < cellsZ; ++z) {
+                runStart[size_t(slotOfCell(x, y, z))] = int(cellRuns.size());
+                bool open = false;
+                for (const int neighbour : grid.neighbourCells(grid.cellIndex(x, y, z))) {
+                    const int slot = slotCell(neighbour);
+                    if (open && cellRuns.back().endCell == slot)
+                        ++cellRuns.back().endCell;
+                    else
+                        cellRuns.push_back(Run { slot, slot + 1 });
+                    open = true;
+                }
+            }
     runStart[size_t(grid.cellCount())] = int(cellRuns.size());
 }
 
 void NeighbourSnapshot::capture(const NeighbourGrid& grid)
 {
+    // Slabs of constant x are contiguous in slot order: count each slab's
+    // particles, place the slabs one after the other, then fill them. The
+    // loops are shared out when all threads of a team call this.
     const QVector<int>* lists = grid.particleLists();
     int* out = slotParticles.data();
     int* start = cellStart.data();
-    int slot = 0;
-    int next = 0;
+    int* slab = slabStart.data();
+#pragma omp for schedule(static)
+    for (unsigned x = 0; x < cellsX; ++x) {
+        int count = 0;
+        for (unsigned y = 0; y < cellsY; ++y)
+            for (unsigned z = 0; z < cellsZ; ++z)
+                count += lists[grid.cellIndex(x, y, z)].size();
+        slab[x + 1] = count;
+    }
+#pragma omp single
     for (unsigned x = 0; x < cellsX; ++x)
+        slab[x + 1] += slab[x];
+#pragma omp for schedule(static)
+    for (unsigned x = 0; x < cellsX; ++x) {
+        int next = slab[x];
         for (unsigned y = 0; y < cellsY; ++y)
             for (unsigned z = 0; z < cellsZ; ++z) {
-                start[slot++] = next;
-                const QVector<int>& list = lists[x + cellsX * (y + cellsY * z)];
+                const int slot = slotOfCell(x, y, z);
+                start[slot] = next;
+                const QVector<int>& list = lists[grid.cellIndex(x, y, z)];
                 const int* particle = list.constData();
                 const int count = list.size();
-                for (int k = 0; k < count; ++k)
+                for (int k = 0; k < count; ++k) {
+                    particleCellSlots[size_t(next)] = slot;
                     out[next++] = particle[k];
+                }
             }
-    start[slot] = next;
+    }
+    start[cellStart.size() - 1] = slab[cellsX];
 }

@@ -23,21 +23,32 @@ public:
 
     NeighbourSnapshot(const NeighbourGrid& grid, int particleCount);
 
-    // Copies the present particle lists. Allocates nothing.
+    // Copies the present particle lists. Allocates nothing. Called by every
+    // thread of a parallel region, it shares the work out among them.
     void capture(const NeighbourGrid& grid);
+
+    // Where a grid cell's particles start in slot order: z fastest, then y,
+    // then x.
+    int slotOfCell(unsigned x, unsigned y, unsigned z) const { return int(z + cellsZ * (y + cellsY * x)); }
 
     // Particle index in each slot.
     const int* particles() const { return slotParticles.data(); }
+    // For each particle slot, the slot order position of its cell.
+    const int* cellSlots() const { return particleCellSlots.data(); }
     // First slot of each cell in slot order, plus the end of the last.
     const int* cellStarts() const { return cellStart.data(); }
-    // The runs that stand for a grid cell's neighbour-cell list.
-    const Run* runsBegin(int cell) const { return cellRuns.data() + runStart[cell]; }
-    const Run* runsEnd(int cell) const { return cellRuns.data() + runStart[cell + 1]; }
+    // The runs that stand for a cell's neighbour-cell list, the cell given
+    // by its position in slot order.
+    const Run* runsBegin(int cellSlot) const { return cellRuns.data() + runStart[cellSlot]; }
+    const Run* runsEnd(int cellSlot) const { return cellRuns.data() + runStart[cellSlot + 1]; }
 
 private:
     std::vector<int> slotParticles;
+    std::vector<int> particleCellSlots;
     std::vector<int> cellStart;
     std::vector<int> runStart;
+    // First slot of each slab of constant x, plus the end of the last.
+    std::vector<int> slabStart;
     std::vector<Run> cellRuns;
     unsigned cellsX;
     unsigned cellsY;

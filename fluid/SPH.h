@@ -50,8 +50,13 @@ public:
     // Alternates between refracting and grey.
     void toggleRefraction();
 
-    // Smoothed density relative to the rest density, minus 0.7: positive
-    // inside the liquid. The gradient points out of the liquid. Only reads.
+    // The surface lies where the smoothed density falls to this fraction of
+    // the rest density.
+    static constexpr double surfaceDensityFraction = 0.7;
+
+    // Smoothed density relative to the rest density, minus
+    // surfaceDensityFraction: positive inside the liquid. The gradient
+    // points out of the liquid. Only reads.
     void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override;
     // The same field at every node of the polygoniser's grid, bit for bit,
     // at a fraction of the cost. Not to be called concurrently.
@@ -118,54 +123,21 @@ public:
     SPH(const SPH&) = delete;
     SPH& operator=(const SPH&) = delete;
 
+    // What the step's neighbour walks read (defined with the passes).
+    struct WalkData;
+
 private:
     void computeKernelCoefficients();
 
-    // Walks the snapshot's candidate cells of `cell` and hands the
-    // candidates within h, in walk order, to sumBlock(slots, r2s, count) in
-    // blocks: gathering without branches first keeps the distance loop tight.
-    template <typename Sample, typename SumBlock>
-    void forEachNeighbourBlock(int cell, float x, float y, float z, const Sample* samples, SumBlock sumBlock) const
-    {
-        constexpr int blockSize = 128;
-        int hitSlot[blockSize];
-        float hitR2[blockSize];
-        int hits = 0;
-        const int* starts = snapshot.cellStarts();
-        for (const NeighbourSnapshot::Run* run = snapshot.runsBegin(cell), *last = snapshot.runsEnd(cell); run != last;
-             ++run) {
-            const int end = starts[run->endCell];
-            for (int j = starts[run->firstCell]; j != end; ++j) {
-                const float dx = x - samples[j].x;
-                const float dy = y - samples[j].y;
-                const float dz = z - samples[j].z;
-                const float r2 = dx * dx + dy * dy + dz * dz;
-                hitSlot[hits] = j;
-                hitR2[hits] = r2;
-                hits += hSquared > r2;
-                if (hits == blockSize) {
-                    sumBlock(hitSlot, hitR2, hits);
-                    hits = 0;
-                }
-            }
-        }
-        sumBlock(hitSlot, hitR2, hits);
-    }
     void seedParticles(float fluidVolume);
-    void computeDensities();
-    void computeAccelerations();
-    void integrate(float dt);
-
-    // What the density and force passes read of a neighbour, copied in
-    // neighbour-walk order so that the walks stream through memory.
-    struct DensitySample
-    {
-        float x, y, z, mass, density;
-    };
-    struct ForceSample
-    {
-        float x, y, z, volume, pressure, vx, vy, vz;
-    };
+    // The passes of a step; every thread of the step's parallel region
+    // calls each, with the particle array fetched before the region.
+    WalkData walkData();
+    void copyIntoWalkOrder(const Particle* particles);
+    void computeDensities(Particle* particles);
+    void computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal);
+    void integrate(QVector3D& position, QVector3D& velocity, const QVector3D& acceleration, float dt) const;
+    void applyCellMoves(Particle* particles);
 
     Geometry* containerShape;
     float poly6Coeff;
@@ -184,12 +156,27 @@ private:
     SurfacePolygonizer polygonizer;
     unsigned mode;
     Material fluidMaterial;
-    // The density pass writes here so that every particle reads its
-    // neighbours' densities as they were before the pass.
-    std::vector<float> newDensities;
     NeighbourSnapshot snapshot;
-    std::vector<DensitySample> densitySamples;
-    std::vector<ForceSample> forceSamples;
+    // The particles in neighbour-walk order (slot order), copied at the
+    // start of each step so that the walks stream through memory: the
+    // positions one array per axis for the eight-wide distance test (with
+    // eight slots to spare for its last reads), mass and density as they
+    // were before the density pass, and for the force pass eight floats
+    // per slot (x, y, z, volume, pressure, vx, vy, vz: one vector load),
+    // whose volume and pressure the density pass fills in. Reading these
+    // instead of the particles keeps the passes off the particle array but
+    // for one write per particle, which is prefetched.
+    std::vector<float> slotX, slotY, slotZ;
+    std::vector<float> slotMass, slotDensity;
+    std::vector<float> forceRecords;
+    // The density pass's result per slot, for the force pass.
+    std::vector<float> slotNewDensity;
+    // The density pass's neighbours of each slot (slots, in walk order) for
+    // the force pass, which then need not test the candidates again: room
+    // for a fixed number per slot; -1 as the count where they did not fit,
+    // and the force pass walks the candidates itself.
+    std::vector<int> slotHits;
+    std::vector<int> slotHitCount;
     // The cell each particle ends the integration pass in.
     std::vector<int> newCells;
     // The particles as seeding left them, for restart().

@@ -5,21 +5,23 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace {
 
 // The output arrays grow by this many vertices (64 triangles) at a time.
 const int growthStep = 192;
 
 // Where the field, linear along the edge from a to b, crosses 0: the point
-// and its unit normal (the gradient interpolated with the same weight).
-// fa and fb have opposite signs or one of them is 0, never both, so the
-// difference is never 0.
+// and the gradient interpolated with the same weight (normalised later, in
+// bulk). fa and fb have opposite signs or one of them is 0, never both, so
+// the difference is never 0.
 //   t = -fa / (fb - fa),  P = pa + t (pb - pa),  G = ga + t (gb - ga)
 // Every step is rounded to single precision on its own.
 struct CutPoint
 {
     QVector3D position;
-    QVector3D normal;
+    QVector3D gradient;
 };
 
 inline CutPoint cutEdge(int a, int b, const float* f, const QVector3D* p, const QVector3D* g)
@@ -32,9 +34,7 @@ inline CutPoint cutEdge(int a, int b, const float* f, const QVector3D* p, const 
     const QVector3D tdg(t * dg.x(), t * dg.y(), t * dg.z());
     CutPoint cut;
     cut.position = QVector3D(p[a].x() + tdp.x(), p[a].y() + tdp.y(), p[a].z() + tdp.z());
-    cut.normal = QVector3D(g[a].x() + tdg.x(), g[a].y() + tdg.y(), g[a].z() + tdg.z());
-    // A zero gradient stays zero: normalize() leaves a null vector alone.
-    cut.normal.normalize();
+    cut.gradient = QVector3D(g[a].x() + tdg.x(), g[a].y() + tdg.y(), g[a].z() + tdg.z());
     return cut;
 }
 
@@ -112,35 +112,144 @@ inline bool cellCrossed(const float* f, const CellCorners& c)
     return false;
 }
 
+// The triangle writers are inlined into the cloned layer walks below, so
+// that each clone has its own copy built for its processor.
+
+// The triangle of emitCornerTriangle(a, b, c, d) at `vertex` and `normal`,
+// the normals not yet normalised.
+inline __attribute__((always_inline)) void writeCornerTriangle(int a, int b, int c, int d, const float* f,
+                                                               const QVector3D* p, const QVector3D* g,
+                                                               QVector3D* vertex, QVector3D* normal)
+{
+    const int to[3] = { b, c, d };
+    for (int n = 0; n < 3; ++n) {
+        const CutPoint cut = cutEdge(a, to[n], f, p, g);
+        vertex[n] = cut.position;
+        normal[n] = cut.gradient;
+    }
+}
+
+// The two triangles of emitQuad(a, b, c, d), likewise. The rim runs ac, ad,
+// bd, bc; split along the diagonal ad-bc.
+inline __attribute__((always_inline)) void writeQuad(int a, int b, int c, int d, const float* f, const QVector3D* p,
+                                                     const QVector3D* g, QVector3D* vertex, QVector3D* normal)
+{
+    const CutPoint ac = cutEdge(a, c, f, p, g);
+    const CutPoint ad = cutEdge(a, d, f, p, g);
+    const CutPoint bc = cutEdge(b, c, f, p, g);
+    const CutPoint bd = cutEdge(b, d, f, p, g);
+    const CutPoint* order[6] = { &ad, &bd, &bc, &ad, &bc, &ac };
+    for (int n = 0; n < 6; ++n) {
+        vertex[n] = order[n]->position;
+        normal[n] = order[n]->gradient;
+    }
+}
+
 // Writes the triangles of one tetrahedron at `vertex` and `normal`, as
-// emitCornerTriangle and emitQuad append them; returns how many vertices.
-int writeTetrahedron(int V0, int V1, int V2, int V3, const float* f, const QVector3D* p, const QVector3D* g,
-                     QVector3D* vertex, QVector3D* normal)
+// polygonizeTetrahedron appends them but for the normalisation of the
+// normals; returns how many vertices.
+inline __attribute__((always_inline)) int writeTetrahedron(int V0, int V1, int V2, int V3, const float* f,
+                                                           const QVector3D* p, const QVector3D* g, QVector3D* vertex,
+                                                           QVector3D* normal)
 {
     const CaseRule& rule = caseRules[apartCase(f, V0, V1, V2, V3)];
     const int v[4] = { V0, V1, V2, V3 };
     const int a = v[rule.order[0]], b = v[rule.order[1]], c = v[rule.order[2]], d = v[rule.order[3]];
-    auto put = [&](int n, const CutPoint& cut) {
-        vertex[n] = cut.position;
-        normal[n] = cut.normal;
-    };
-    if (rule.vertices == 3) {
-        put(0, cutEdge(a, b, f, p, g));
-        put(1, cutEdge(a, c, f, p, g));
-        put(2, cutEdge(a, d, f, p, g));
-    } else if (rule.vertices == 6) {
-        const CutPoint ac = cutEdge(a, c, f, p, g);
-        const CutPoint ad = cutEdge(a, d, f, p, g);
-        const CutPoint bc = cutEdge(b, c, f, p, g);
-        const CutPoint bd = cutEdge(b, d, f, p, g);
-        put(0, ad);
-        put(1, bd);
-        put(2, bc);
-        put(3, ad);
-        put(4, bc);
-        put(5, ac);
-    }
+    if (rule.vertices == 3)
+        writeCornerTriangle(a, b, c, d, f, p, g, vertex, normal);
+    else if (rule.vertices == 6)
+        writeQuad(a, b, c, d, f, p, g, vertex, normal);
     return rule.vertices;
+}
+
+// Whether every node of the four node rows around a row of cells (cells j,
+// k with i from 0 up) lies strictly on one side of 0: then none of those
+// cells is crossed. Counted without a branch per node so that the loop
+// runs eight nodes at a time. A zero or NaN is on neither side.
+inline bool cellRowUncrossed(const float* f, int node0, int X, int XY)
+{
+    const float* rows[4] = { f + node0, f + node0 + X, f + node0 + XY, f + node0 + XY + X };
+    int above = 0;
+    int below = 0;
+    for (const float* row : rows)
+        for (int n = 0; n < X; ++n) {
+            above += row[n] > 0.0f;
+            below += row[n] < 0.0f;
+        }
+    return above == 4 * X || below == 4 * X;
+}
+
+typedef double Doubles4 __attribute__((vector_size(32)));
+typedef long long Longs4 __attribute__((vector_size(32)));
+
+// QVector3D::normalize four vectors at a time, in the same double-precision
+// steps: the squared length from the doubles of the components, nothing
+// done when it lies within 1e-12 of 1 or of 0, otherwise each component
+// divided by the square root and rounded back to a float. Division and
+// square root round each lane as the scalar instructions do.
+inline __attribute__((always_inline)) void normalizeFour(QVector3D* v)
+{
+    Doubles4 x, y, z;
+    for (int lane = 0; lane < 4; ++lane) {
+        x[lane] = double(v[lane].x());
+        y[lane] = double(v[lane].y());
+        z[lane] = double(v[lane].z());
+    }
+    const Doubles4 length2 = x * x + y * y + z * z;
+    const Doubles4 offUnit = length2 - 1.0;
+    const Longs4 keep = ((offUnit <= 1e-12) & (-offUnit <= 1e-12)) | ((length2 <= 1e-12) & (-length2 <= 1e-12));
+    Doubles4 length;
+    for (int lane = 0; lane < 4; ++lane)
+        length[lane] = __builtin_sqrt(length2[lane]);
+    const Doubles4 nx = x / length;
+    const Doubles4 ny = y / length;
+    const Doubles4 nz = z / length;
+    for (int lane = 0; lane < 4; ++lane)
+        if (!keep[lane])
+            v[lane] = QVector3D(float(nx[lane]), float(ny[lane]), float(nz[lane]));
+}
+
+// The vertices that the crossed cells of layer k (cells with that z) emit.
+__attribute__((target_clones("avx2", "default"))) int countLayer(const SurfacePolygonizer& grid, const float* f, int k)
+{
+    const int X = int(grid.cellCountX()) + 1;
+    const int XY = X * (int(grid.cellCountY()) + 1);
+    int count = 0;
+    for (unsigned j = 0; j < grid.cellCountY(); ++j) {
+        if (cellRowUncrossed(f, grid.nodeIndex(0, j, unsigned(k)), X, XY))
+            continue;
+        for (unsigned i = 0; i < grid.cellCountX(); ++i) {
+            const CellCorners c = cellCorners(grid.nodeIndex(i, j, unsigned(k)), X, XY);
+            if (!cellCrossed(f, c))
+                continue;
+            for (const auto& edge : c.ring)
+                count += caseRules[apartCase(f, c.node000, edge[0], edge[1], c.node111)].vertices;
+        }
+    }
+    return count;
+}
+
+// Writes the triangles of layer k at `vertex` and `normal`, in cell order,
+// then normalises the layer's normals.
+__attribute__((target_clones("avx2", "default"))) void writeLayer(const SurfacePolygonizer& grid, const float* f,
+                                                                  const QVector3D* p, const QVector3D* g, int k,
+                                                                  QVector3D* vertex, QVector3D* normal)
+{
+    const int X = int(grid.cellCountX()) + 1;
+    const int XY = X * (int(grid.cellCountY()) + 1);
+    int at = 0;
+    for (unsigned j = 0; j < grid.cellCountY(); ++j) {
+        if (cellRowUncrossed(f, grid.nodeIndex(0, j, unsigned(k)), X, XY))
+            continue;
+        for (unsigned i = 0; i < grid.cellCountX(); ++i) {
+            const CellCorners c = cellCorners(grid.nodeIndex(i, j, unsigned(k)), X, XY);
+            if (!cellCrossed(f, c))
+                continue;
+            for (const auto& edge : c.ring)
+                at += writeTetrahedron(c.node000, edge[0], edge[1], c.node111, f, p, g, vertex + at, normal + at);
+        }
+    }
+    SurfacePolygonizer::normalizeNormals(normal, at);
 }
 
 } // namespace
@@ -209,26 +318,15 @@ void SurfacePolygonizer::polygonizeAll()
     // The triangles come out in cell order, layer of cells after layer, as
     // polygonizeCell would append them one cell after the other. The layers
     // are counted first, on all threads; then each layer writes its
-    // triangles at its own offset, so the threads never meet.
-    const int X = int(cellsX) + 1;
-    const int XY = X * (int(cellsY) + 1);
+    // triangles at its own offset, so the threads never meet. Rows of cells
+    // whose node values all lie on one side are skipped whole.
     const int layers = int(cellsZ);
     const float* f = values.constData();
     int* layerCount = layerVertices.data();
 
 #pragma omp parallel for schedule(guided, 1)
-    for (int k = 0; k < layers; ++k) {
-        int count = 0;
-        for (unsigned j = 0; j < cellsY; ++j)
-            for (unsigned i = 0; i < cellsX; ++i) {
-                const CellCorners c = cellCorners(nodeIndex(i, j, unsigned(k)), X, XY);
-                if (!cellCrossed(f, c))
-                    continue;
-                for (const auto& edge : c.ring)
-                    count += caseRules[apartCase(f, c.node000, edge[0], edge[1], c.node111)].vertices;
-            }
-        layerCount[k] = count;
-    }
+    for (int k = 0; k < layers; ++k)
+        layerCount[k] = countLayer(*this, f, k);
 
     // Layer k starts where the layers before it end.
     int total = 0;
@@ -255,17 +353,22 @@ void SurfacePolygonizer::polygonizeAll()
     const QVector3D* g = gradients.constData();
 
 #pragma omp parallel for schedule(guided, 1)
-    for (int k = 0; k < layers; ++k) {
-        int at = layerCount[k];
-        for (unsigned j = 0; j < cellsY; ++j)
-            for (unsigned i = 0; i < cellsX; ++i) {
-                const CellCorners c = cellCorners(nodeIndex(i, j, unsigned(k)), X, XY);
-                if (!cellCrossed(f, c))
-                    continue;
-                for (const auto& edge : c.ring)
-                    at += writeTetrahedron(c.node000, edge[0], edge[1], c.node111, f, p, g, vertices + at,
-                                           normals + at);
-            }
+    for (int k = 0; k < layers; ++k)
+        writeLayer(*this, f, p, g, k, vertices + layerCount[k], normals + layerCount[k]);
+}
+
+__attribute__((target_clones("avx2", "default"))) void SurfacePolygonizer::normalizeNormals(QVector3D* normals,
+                                                                                          int count)
+{
+    int n = 0;
+    for (; n + 4 <= count; n += 4)
+        normalizeFour(normals + n);
+    // The last few through the same four-wide step.
+    if (n < count) {
+        QVector3D rest[4];
+        std::copy(normals + n, normals + count, rest);
+        normalizeFour(rest);
+        std::copy(rest, rest + (count - n), normals + n);
     }
 }
 
@@ -325,38 +428,32 @@ void SurfacePolygonizer::polygonizeCell(unsigned i, unsigned j, unsigned k)
 
 void SurfacePolygonizer::polygonizeTetrahedron(int V0, int V1, int V2, int V3)
 {
-    const CaseRule& rule = caseRules[apartCase(values.constData(), V0, V1, V2, V3)];
-    const int v[4] = { V0, V1, V2, V3 };
-    const int a = v[rule.order[0]], b = v[rule.order[1]], c = v[rule.order[2]], d = v[rule.order[3]];
-    if (rule.vertices == 3)
-        emitCornerTriangle(a, b, c, d);
-    else if (rule.vertices == 6)
-        emitQuad(a, b, c, d);
+    QVector3D vertex[6];
+    QVector3D normal[6];
+    const int count = writeTetrahedron(V0, V1, V2, V3, values.constData(), positions.constData(),
+                                       gradients.constData(), vertex, normal);
+    normalizeNormals(normal, count);
+    for (int n = 0; n < count; n += 3)
+        appendTriangle(vertex[n], vertex[n + 1], vertex[n + 2], normal[n], normal[n + 1], normal[n + 2]);
 }
 
 void SurfacePolygonizer::emitCornerTriangle(int a, int b, int c, int d)
 {
-    const float* f = values.constData();
-    const QVector3D* p = positions.constData();
-    const QVector3D* g = gradients.constData();
-    const CutPoint ab = cutEdge(a, b, f, p, g);
-    const CutPoint ac = cutEdge(a, c, f, p, g);
-    const CutPoint ad = cutEdge(a, d, f, p, g);
-    appendTriangle(ab.position, ac.position, ad.position, ab.normal, ac.normal, ad.normal);
+    QVector3D vertex[3];
+    QVector3D normal[3];
+    writeCornerTriangle(a, b, c, d, values.constData(), positions.constData(), gradients.constData(), vertex, normal);
+    normalizeNormals(normal, 3);
+    appendTriangle(vertex[0], vertex[1], vertex[2], normal[0], normal[1], normal[2]);
 }
 
 void SurfacePolygonizer::emitQuad(int a, int b, int c, int d)
 {
-    const float* f = values.constData();
-    const QVector3D* p = positions.constData();
-    const QVector3D* g = gradients.constData();
-    const CutPoint ac = cutEdge(a, c, f, p, g);
-    const CutPoint ad = cutEdge(a, d, f, p, g);
-    const CutPoint bc = cutEdge(b, c, f, p, g);
-    const CutPoint bd = cutEdge(b, d, f, p, g);
-    // The rim runs ac, ad, bd, bc; split along the diagonal ad-bc.
-    appendTriangle(ad.position, bd.position, bc.position, ad.normal, bd.normal, bc.normal);
-    appendTriangle(ad.position, bc.position, ac.position, ad.normal, bc.normal, ac.normal);
+    QVector3D vertex[6];
+    QVector3D normal[6];
+    writeQuad(a, b, c, d, values.constData(), positions.constData(), gradients.constData(), vertex, normal);
+    normalizeNormals(normal, 6);
+    appendTriangle(vertex[0], vertex[1], vertex[2], normal[0], normal[1], normal[2]);
+    appendTriangle(vertex[3], vertex[4], vertex[5], normal[3], normal[4], normal[5]);
 }
 
 void SurfacePolygonizer::appendTriangle(const QVector3D& position0, const QVector3D& position1,

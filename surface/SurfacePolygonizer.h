@@ -47,6 +47,9 @@ public:
     void appendTriangle(const QVector3D& position0, const QVector3D& position1, const QVector3D& position2,
                         const QVector3D& normal0, const QVector3D& normal1, const QVector3D& normal2);
 
+    // QVector3D::normalize on each vector, bit for bit, several at a time.
+    static void normalizeNormals(QVector3D* normals, int count);
+
     // Overwrites one node's sample, as sampleField would.
     void setNodeSample(int index, float value, const QVector3D& gradient);
     // Forgets the triangles of the last pass; the arrays keep their size.
