@@ -35,15 +35,25 @@ char* ExportBuffer::extend(size_t count)
 
 bool ExportBuffer::saveAs(const QString& path, QString& error) const
 {
+    // Unbuffered: QSaveFile::commit() misses a failure in flushing its own
+    // write buffer (Qt 5.15), and would then put a truncated file in place.
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
         return false;
     }
-    if (file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size())) {
-        error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        file.cancelWriting();
-        return false;
+    // A write that stops short (the disk filled mid-way) reports no error;
+    // writing the rest again does, and says why.
+    const char* at = bytes.data();
+    for (qint64 left = qint64(bytes.size()); left > 0;) {
+        const qint64 written = file.write(at, left);
+        if (written <= 0) {
+            error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+            file.cancelWriting();
+            return false;
+        }
+        at += written;
+        left -= written;
     }
     if (!file.commit()) {
         error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
