@@ -12,7 +12,8 @@ class SurfacePolygonizer;
 // position and normal (x y z nx ny nz), then triangles as lists of three
 // vertex indices. The polygoniser's output is a triangle soup, every three
 // consecutive vertices one triangle, and the file keeps it so: vertex k of
-// the file is vertex k of the polygoniser.
+// the file is vertex k of the polygoniser. Each face lists its corners in
+// the turn that faces where their normals point.
 class SurfacePlyWriter
 {
 public:

@@ -136,8 +136,21 @@ def check_surface_ply(path, expect):
         problem(f"{path}: {len(raw) - body} bytes of body for {vertex_count} vertices and {face_count} faces")
     faces = np.frombuffer(raw, dtype=np.dtype([("n", "u1"), ("i", "<i4", 3)]), count=face_count,
                           offset=body + 24 * vertex_count)
-    if not (np.all(faces["n"] == 3) and np.array_equal(faces["i"].reshape(-1), np.arange(vertex_count))):
+    corners = faces["i"].astype(np.int64)
+    if not (np.all(faces["n"] == 3) and np.array_equal(np.sort(corners, axis=1).reshape(-1), np.arange(vertex_count))):
         problem(f"{path}: faces are not the triangles of three consecutive vertices")
+        return False
+    # Each face turns towards where its vertex normals point (the side
+    # readers show lit); nearly edge-on cases are left out, as single
+    # precision may decide them either way.
+    records = np.frombuffer(raw, dtype="<f4", count=6 * vertex_count, offset=body).reshape(-1, 6).astype(np.float64)
+    p = records[corners, 0:3]
+    normal_sum = records[corners, 3:6].sum(axis=1)
+    face_normal = np.cross(p[:, 1] - p[:, 0], p[:, 2] - p[:, 0])
+    facing = (face_normal * normal_sum).sum(axis=1)
+    clear = np.abs(facing) > 1e-3 * np.linalg.norm(face_normal, axis=1) * np.linalg.norm(normal_sum, axis=1)
+    if np.any(facing[clear] < 0):
+        problem(f"{path}: {np.count_nonzero(facing[clear] < 0)} of {face_count} faces turn away from their normals")
     if vertex_count == 0:
         return True  # vtkPLYReader refuses a file without vertices
     data = read_with(vtk.vtkPLYReader, path)
@@ -145,8 +158,8 @@ def check_surface_ply(path, expect):
         problem(f"{path}: vtkPLYReader found {data.GetNumberOfPoints()} points and {data.GetNumberOfPolys()} polygons")
         return False
     polys = data.GetPolys()
-    if not np.array_equal(vtk_to_numpy(polys.GetConnectivityArray()), np.arange(vertex_count)):
-        problem(f"{path}: vtkPLYReader's triangles are not three consecutive vertices each")
+    if not np.array_equal(vtk_to_numpy(polys.GetConnectivityArray()), corners.reshape(-1)):
+        problem(f"{path}: vtkPLYReader's triangles differ from the faces in the file")
     normals = data.GetPointData().GetNormals()
     if normals is None:
         problem(f"{path}: vtkPLYReader found no normals")
