@@ -150,6 +150,8 @@ int HeadlessRun::run()
         fluid->step(dt);
         if (step % settings.every == 0 && !writeFrame(step)) {
             progress.finish();
+            // The collection lists the frames that are complete, if it can.
+            exporter.finish();
             say(QStringLiteral("%1; the %2 frames before it are complete in %3.")
                     .arg(exporter.errorText())
                     .arg(exporter.frameCount())
@@ -159,6 +161,10 @@ int HeadlessRun::run()
         progress.update(step);
     }
     progress.finish();
+    if (!exporter.finish()) {
+        say(exporter.errorText());
+        return 1;
+    }
     const double seconds = progress.elapsedSeconds();
     say(QStringLiteral("%1 steps of %2 particles in %3 s (%4 steps/s); %5 frames in %6")
             .arg(settings.steps)

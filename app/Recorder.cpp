@@ -53,7 +53,13 @@ void Recorder::stop()
     if (!run)
         return;
     lastFrameCount = run->frameCount();
+    const bool listed = run->finish();
+    const QString why = run->errorText();
     run.reset();
+    if (!listed) {
+        fail(QStringLiteral("recording stopped after %1 frames: %2").arg(lastFrameCount).arg(why));
+        return;
+    }
     std::fprintf(stderr, "lumeq: recorded %d frames into %s\n", lastFrameCount,
                  qPrintable(QDir::toNativeSeparators(directory)));
 }
@@ -64,10 +70,12 @@ void Recorder::recordFrame(const SPH& fluid, double seconds)
         return;
     time += seconds;
     if (!run->writeFrame(fluid, time, fluid.drawMode() == 1)) {
+        const QString why = run->errorText();
+        // The collection lists the frames that are complete, if it can.
+        run->finish();
         lastFrameCount = run->frameCount();
-        const QString why = QStringLiteral("recording stopped after %1 frames: %2").arg(lastFrameCount).arg(run->errorText());
         run.reset();
-        fail(why);
+        fail(QStringLiteral("recording stopped after %1 frames: %2").arg(lastFrameCount).arg(why));
     }
 }
 

@@ -8,7 +8,7 @@ PvdWriter::PvdWriter()
     listEnd = buffer.size();
 }
 
-bool PvdWriter::add(const QString& path, double time, const char* fileName)
+void PvdWriter::append(double time, const char* fileName)
 {
     buffer.truncate(listEnd);
     buffer.appendText("    <DataSet timestep=\"");
@@ -16,14 +16,18 @@ bool PvdWriter::add(const QString& path, double time, const char* fileName)
     buffer.appendText("\" group=\"\" part=\"0\" file=\"");
     buffer.appendText(fileName);
     buffer.appendText("\"/>\n");
-    const size_t withEntry = buffer.size();
+    listEnd = buffer.size();
+    ++entries;
+    unsaved = true;
+}
+
+bool PvdWriter::save(const QString& path)
+{
+    buffer.truncate(listEnd);
     buffer.appendText("  </Collection>\n"
                       "</VTKFile>\n");
-    if (!buffer.saveAs(path, error)) {
-        buffer.truncate(listEnd);
+    if (!buffer.saveAs(path, error))
         return false;
-    }
-    listEnd = withEntry;
-    ++entries;
+    unsaved = false;
     return true;
 }

@@ -7,19 +7,22 @@
 
 // A ParaView collection (.pvd): the list of a run's data sets with their
 // simulated times, so that ParaView opens the run as one animation. The
-// whole file is written again, safely, for every data set added, so that
-// the file on disk is always complete and lists every frame so far.
+// list is kept in memory and the whole file written again, safely, by
+// save(), so that the file on disk is always complete.
 class PvdWriter
 {
 public:
     PvdWriter();
 
-    // Lists `fileName` (relative to the collection's folder) at `time`
-    // seconds and writes the collection to `path`. On failure the entry is
-    // not kept.
-    bool add(const QString& path, double time, const char* fileName);
+    // Lists `fileName` (relative to the collection's folder, characters
+    // that need no escaping in XML) at `time` seconds.
+    void append(double time, const char* fileName);
+    // Writes the collection of every data set appended so far to `path`.
+    bool save(const QString& path);
 
     int count() const { return entries; }
+    // Whether data sets were appended since the last save.
+    bool hasUnsaved() const { return unsaved; }
     const ExportBuffer& bytes() const { return buffer; }
     const QString& errorText() const { return error; }
 
@@ -29,6 +32,7 @@ private:
     ExportBuffer buffer;
     size_t listEnd;
     int entries = 0;
+    bool unsaved = false;
     QString error;
 };
 

@@ -41,11 +41,25 @@ bool RunExporter::writeFrame(const SPH& fluid, double time, bool withSurface)
         error = surfacePly.errorText();
         return false;
     }
-    if (!pvd.add(prefix + QLatin1String(indexFileName), time, qPrintable(vtpName))) {
+    pvd.append(time, qPrintable(vtpName));
+    ++frames;
+    if (sinceIndex.isValid() && sinceIndex.elapsed() < indexIntervalMilliseconds)
+        return true;
+    return saveIndex();
+}
+
+bool RunExporter::finish()
+{
+    return !pvd.hasUnsaved() || saveIndex();
+}
+
+bool RunExporter::saveIndex()
+{
+    if (!pvd.save(directory + QLatin1Char('/') + QLatin1String(indexFileName))) {
         error = pvd.errorText();
         return false;
     }
-    ++frames;
+    sinceIndex.start();
     return true;
 }
 

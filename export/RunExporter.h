@@ -6,6 +6,7 @@
 #include "export/SurfacePlyWriter.h"
 #include "export/VtpWriter.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 class SPH;
@@ -14,8 +15,11 @@ class SPH;
 // particles, for ParaView) and frame_<k>.ply (the same particles as a
 // point cloud, for Blender), with surface_<k>.ply beside them when the
 // surface is written; k is zero-padded so that the names sort in order.
-// frames.pvd lists every .vtp with its simulated time and is rewritten
-// with each frame.
+// frames.pvd lists the .vtp files with their simulated times. It is
+// written again with the first frame, then at most once a second, and by
+// finish(): rewriting it with every frame would cost a disk sync per frame
+// and grow with the run (a 10,000-frame list is 0.7 MB). It never lists a
+// frame that is not complete.
 class RunExporter
 {
 public:
@@ -25,12 +29,20 @@ public:
     // The folder must exist. Frame numbers get at least `digits` digits.
     explicit RunExporter(const QString& folder, int digits = defaultDigits);
 
+    // The least time between two writes of the collection while frames
+    // come.
+    static constexpr int indexIntervalMilliseconds = 1000;
+
     // Writes the next frame of `fluid` at `time` seconds, with the surface
     // if `withSurface` (extracted by the caller). Positions are in the
     // fluid's world frame as last updated. On failure returns false and
     // errorText() says which file and why; every file under a final name
-    // is still complete, and the collection lists the frames before.
+    // is still complete.
     bool writeFrame(const SPH& fluid, double time, bool withSurface);
+    // Writes the collection if it lacks frames: at the end of a run or
+    // recording, also one that failed, so that it lists every complete
+    // frame.
+    bool finish();
 
     int frameCount() const { return frames; }
     const QString& folder() const { return directory; }
@@ -46,6 +58,7 @@ public:
 
 private:
     QString fileName(const char* stem, int frame, const char* suffix) const;
+    bool saveIndex();
 
     QString directory;
     int digits;
@@ -54,6 +67,8 @@ private:
     ParticlePlyWriter particlePly;
     SurfacePlyWriter surfacePly;
     PvdWriter pvd;
+    // Since the collection was last written; invalid before the first.
+    QElapsedTimer sinceIndex;
     QString error;
 };
 

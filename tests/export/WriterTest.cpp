@@ -24,22 +24,29 @@ QByteArray readFile(const QString& path)
 
 } // namespace
 
-TEST(PvdWriter, AFailedWriteListsNothingNewAndTheNextWriteListsWhatSucceeded)
+TEST(PvdWriter, AFailedSaveKeepsTheListForTheNextSave)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("frames.pvd"));
     PvdWriter pvd;
-    ASSERT_TRUE(pvd.add(path, 0.0, "frame_000000.vtp"));
-    EXPECT_FALSE(pvd.add(folder.filePath(QStringLiteral("gone/frames.pvd")), 0.5, "frame_000001.vtp"));
+    pvd.append(0.0, "frame_000000.vtp");
+    ASSERT_TRUE(pvd.save(path));
+    EXPECT_FALSE(pvd.hasUnsaved());
+    pvd.append(0.25, "frame_000001.vtp");
+    EXPECT_TRUE(pvd.hasUnsaved());
+    EXPECT_FALSE(pvd.save(folder.filePath(QStringLiteral("gone/frames.pvd"))));
     EXPECT_TRUE(pvd.errorText().contains(QStringLiteral("gone/frames.pvd"))) << pvd.errorText().toStdString();
-    ASSERT_TRUE(pvd.add(path, 0.25, "frame_000002.vtp"));
-    EXPECT_EQ(pvd.count(), 2);
+    EXPECT_TRUE(pvd.hasUnsaved());
+    pvd.append(0.5, "frame_000002.vtp");
+    ASSERT_TRUE(pvd.save(path));
+    EXPECT_EQ(pvd.count(), 3);
     EXPECT_EQ(readFile(path), QByteArray("<?xml version=\"1.0\"?>\n"
                                          "<VTKFile type=\"Collection\" version=\"0.1\" byte_order=\"LittleEndian\">\n"
                                          "  <Collection>\n"
                                          "    <DataSet timestep=\"0\" group=\"\" part=\"0\" file=\"frame_000000.vtp\"/>\n"
-                                         "    <DataSet timestep=\"0.25\" group=\"\" part=\"0\" file=\"frame_000002.vtp\"/>\n"
+                                         "    <DataSet timestep=\"0.25\" group=\"\" part=\"0\" file=\"frame_000001.vtp\"/>\n"
+                                         "    <DataSet timestep=\"0.5\" group=\"\" part=\"0\" file=\"frame_000002.vtp\"/>\n"
                                          "  </Collection>\n"
                                          "</VTKFile>\n"));
 }
