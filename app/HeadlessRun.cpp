@@ -150,10 +150,11 @@ int HeadlessRun::run()
         fluid->step(dt);
         if (step % settings.every == 0 && !writeFrame(step)) {
             progress.finish();
+            const QString why = exporter.errorText();
             // The collection lists the frames that are complete, if it can.
             exporter.finish();
-            say(QStringLiteral("%1; the %2 frames before it are complete in %3.")
-                    .arg(exporter.errorText())
+            say(QStringLiteral("%1; %2 complete frames are in %3.")
+                    .arg(why)
                     .arg(exporter.frameCount())
                     .arg(settings.out));
             return 1;

@@ -32,13 +32,17 @@ bool RunExporter::writeFrame(const SPH& fluid, double time, bool withSurface)
         error = vtp.errorText();
         return false;
     }
+    // A frame is all there or not at all: the files it did write go again.
     if (!particlePly.write(prefix + fileName("frame", frames, "ply"), fluid.particleStore(), frame)) {
         error = particlePly.errorText();
+        QFile::remove(prefix + vtpName);
         return false;
     }
     if (withSurface
         && !surfacePly.write(prefix + fileName("surface", frames, "ply"), fluid.surfacePolygonizer(), frame)) {
         error = surfacePly.errorText();
+        QFile::remove(prefix + vtpName);
+        QFile::remove(prefix + fileName("frame", frames, "ply"));
         return false;
     }
     pvd.append(time, qPrintable(vtpName));

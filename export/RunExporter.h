@@ -37,7 +37,7 @@ public:
     // if `withSurface` (extracted by the caller). Positions are in the
     // fluid's world frame as last updated. On failure returns false and
     // errorText() says which file and why; every file under a final name
-    // is still complete.
+    // is still complete, and the failed frame's other files are removed.
     bool writeFrame(const SPH& fluid, double time, bool withSurface);
     // Writes the collection if it lacks frames: at the end of a run or
     // recording, also one that failed, so that it lists every complete
