@@ -1,6 +1,11 @@
 #include "app/CommandLine.h"
 
+#include "scene/ScenePreset.h"
+
 #include <QCoreApplication>
+
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -11,12 +16,63 @@ const char* const qtOptionsWithValue[] = { "platform", "platformpluginpath", "pl
                                            "geometry", "style", "stylesheet", "session" };
 const char* const qtFlags[] = { "reverse", "nograb", "dograb", "sync", "widgetcount" };
 
+// Bounds that keep a run within what the program's arrays can index and
+// what a machine can start threads for.
+const int maximumParticles = 10000000;
+const int maximumThreads = 1024;
+
+QString sceneNames()
+{
+    QStringList names;
+    for (const ScenePreset& preset : ScenePreset::all())
+        names << QStringLiteral("'%1'").arg(QLatin1String(preset.label));
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString optionName(const QCommandLineOption& option)
+{
+    return QStringLiteral("--") + option.names().first();
+}
+
 } // namespace
 
 CommandLine::CommandLine()
     : stats(QStringLiteral("stats"),
             QStringLiteral("Print the frame figures once a second on standard output, as one line of key=value "
                            "pairs."))
+    , headlessFlag(QStringLiteral("headless"),
+                   QStringLiteral("Run without a window: step one scene and write its frames into the --out "
+                                  "folder, then exit. Needs --scene, --steps and --out."))
+    , scene(QStringLiteral("scene"), QStringLiteral("With --headless: the scene to run, one of %1.").arg(sceneNames()),
+            QStringLiteral("NAME"))
+    , steps(QStringLiteral("steps"), QStringLiteral("With --headless: how many time steps to make."),
+            QStringLiteral("N"))
+    , every(QStringLiteral("every"),
+            QStringLiteral("With --headless: write the start and every K-th step after it (default 1)."),
+            QStringLiteral("K"))
+    , dt(QStringLiteral("dt"),
+         QStringLiteral("With --headless: the length of every step in seconds (default: the scene's longest "
+                        "step)."),
+         QStringLiteral("S"))
+    , tilt(QStringLiteral("tilt"),
+           QStringLiteral("With --headless: turn the liquid's container by DEG degrees about z at the start, so "
+                          "that it sloshes."),
+           QStringLiteral("DEG"))
+    , surface(QStringLiteral("surface"), QStringLiteral("With --headless: write the polygonised surface as well."))
+    , particles(QStringLiteral("particles"),
+                QStringLiteral("With --headless: run the scene with N particles, its smoothing length, grids and "
+                               "longest step scaled to match."),
+                QStringLiteral("N"))
+    , threads(QStringLiteral("threads"), QStringLiteral("With --headless: step on N threads (default: all cores)."),
+              QStringLiteral("N"))
+    , overwrite(QStringLiteral("overwrite"),
+                QStringLiteral("With --headless: write into an --out folder that is not empty, replacing the "
+                               "frames and frames.pvd of an earlier run and leaving other files alone."))
+    , out(QStringLiteral("out"),
+          QStringLiteral("With --headless: the folder to write into; created if missing, refused if it holds "
+                         "anything unless --overwrite."),
+          QStringLiteral("DIR"))
 {
     parser.setApplicationDescription(
         QStringLiteral("Simulates a small body of liquid with Smoothed Particle Hydrodynamics and draws it in real "
@@ -26,6 +82,9 @@ CommandLine::CommandLine()
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(stats);
+    for (const QCommandLineOption* option :
+         { &headlessFlag, &scene, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite, &out })
+        parser.addOption(*option);
     for (const char* name : qtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         option.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -61,5 +120,107 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return Action::Refuse;
     }
+    if (parser.isSet(headlessFlag))
+        return parseHeadless() ? Action::RunHeadless : Action::Refuse;
+    for (const QCommandLineOption* option :
+         { &scene, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite, &out })
+        if (parser.isSet(*option)) {
+            error = QStringLiteral("%1 belongs to a --headless run.").arg(optionName(*option));
+            return Action::Refuse;
+        }
     return Action::OpenWindow;
+}
+
+bool CommandLine::parseHeadless()
+{
+    headless = HeadlessRun::Settings();
+    if (parser.isSet(stats)) {
+        error = QStringLiteral("--stats shows the window's figures; a --headless run has no window.");
+        return false;
+    }
+    for (const QCommandLineOption* option : { &scene, &steps, &out })
+        if (!parser.isSet(*option)) {
+            error = QStringLiteral("--headless needs %1 %2.").arg(optionName(*option), option->valueName());
+            return false;
+        }
+
+    const QString name = parser.value(scene);
+    const std::vector<ScenePreset>& presets = ScenePreset::all();
+    headless.sceneIndex = -1;
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (name.compare(QLatin1String(presets[i].label), Qt::CaseInsensitive) == 0)
+            headless.sceneIndex = int(i);
+    if (headless.sceneIndex < 0) {
+        error = QStringLiteral("--scene: there is no scene '%1'; the scenes are %2.").arg(name, sceneNames());
+        return false;
+    }
+
+    if (!readCount(steps, INT_MAX, headless.steps))
+        return false;
+    if (parser.isSet(every) && !readCount(every, INT_MAX, headless.every))
+        return false;
+    if (headless.every > headless.steps) {
+        error = QStringLiteral("--every %1 is more than --steps %2: nothing would be written after the start.")
+                    .arg(headless.every)
+                    .arg(headless.steps);
+        return false;
+    }
+    if (parser.isSet(particles) && !readCount(particles, maximumParticles, headless.particles))
+        return false;
+    if (parser.isSet(threads) && !readCount(threads, maximumThreads, headless.threads))
+        return false;
+    if (parser.isSet(dt)) {
+        if (!readReal(dt, headless.dt))
+            return false;
+        if (!(headless.dt > 0.0f)) {
+            error = QStringLiteral("--dt: a step must be longer than 0 seconds, not %1.").arg(parser.value(dt));
+            return false;
+        }
+    }
+    if (parser.isSet(tilt) && !readReal(tilt, headless.tilt))
+        return false;
+
+    headless.surface = parser.isSet(surface);
+    headless.overwrite = parser.isSet(overwrite);
+    headless.out = parser.value(out);
+    if (headless.out.isEmpty()) {
+        error = QStringLiteral("--out: the folder name is empty.");
+        return false;
+    }
+    return true;
+}
+
+bool CommandLine::readCount(const QCommandLineOption& option, int maximum, int& value)
+{
+    const QString text = parser.value(option);
+    bool ok = false;
+    const qlonglong number = text.toLongLong(&ok);
+    if (!ok) {
+        error = QStringLiteral("%1: '%2' is not a whole number.").arg(optionName(option), text);
+        return false;
+    }
+    if (number < 1) {
+        error = QStringLiteral("%1: %2 is not a count; it must be 1 or more.").arg(optionName(option), text);
+        return false;
+    }
+    if (number > maximum) {
+        error = QStringLiteral("%1: %2 is more than the most allowed, %3.").arg(optionName(option), text).arg(maximum);
+        return false;
+    }
+    value = int(number);
+    return true;
+}
+
+bool CommandLine::readReal(const QCommandLineOption& option, float& value)
+{
+    const QString text = parser.value(option);
+    bool ok = false;
+    const double number = text.toDouble(&ok);
+    // Converted first: a finite double can still be too large for a float.
+    value = float(number);
+    if (!ok || !std::isfinite(value)) {
+        error = QStringLiteral("%1: '%2' is not a finite number.").arg(optionName(option), text);
+        return false;
+    }
+    return true;
 }

@@ -1,6 +1,8 @@
 #ifndef LUMEQ_COMMANDLINE_H
 #define LUMEQ_COMMANDLINE_H
 
+#include "app/HeadlessRun.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
@@ -16,6 +18,7 @@ public:
     enum class Action
     {
         OpenWindow,
+        RunHeadless, // headlessSettings() says what to run
         ShowHelp,
         ShowVersion,
         Refuse, // the command line is wrong: errorText() says why
@@ -34,11 +37,34 @@ public:
     // Print the frame figures once a second on standard output.
     bool printStats() const { return parser.isSet(stats); }
 
+    // The run --headless asks for, once parse() has returned RunHeadless.
+    const HeadlessRun::Settings& headlessSettings() const { return headless; }
+
     static QStringList arguments(int argc, char** argv);
 
 private:
+    // Checks the --headless options and fills `headless`; false with
+    // `error` set if one is wrong.
+    bool parseHeadless();
+    // Reads a whole number between 1 and `maximum` from `option`.
+    bool readCount(const QCommandLineOption& option, int maximum, int& value);
+    // Reads a finite number from `option`.
+    bool readReal(const QCommandLineOption& option, float& value);
+
     QCommandLineParser parser;
     QCommandLineOption stats;
+    QCommandLineOption headlessFlag;
+    QCommandLineOption scene;
+    QCommandLineOption steps;
+    QCommandLineOption every;
+    QCommandLineOption dt;
+    QCommandLineOption tilt;
+    QCommandLineOption surface;
+    QCommandLineOption particles;
+    QCommandLineOption threads;
+    QCommandLineOption overwrite;
+    QCommandLineOption out;
+    HeadlessRun::Settings headless;
     QString error;
 };
 

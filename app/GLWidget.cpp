@@ -39,6 +39,8 @@ void GLWidget::setScene(Scene* scene)
 {
     // The figures belong to one scene at a time.
     if (scene != shownScene) {
+        // A recording's folder is named after its scene.
+        frameRecorder.stop();
         stats = FrameStats();
         framePending = false;
     }
@@ -106,6 +108,11 @@ void GLWidget::paintGL()
     frame.surfaceExtracted = shownScene->fluid()->updateSurface();
     frame.surfaceSeconds = double(clock.now() - surfaceStart) * 1e-9;
 
+    // Only frames that moved the liquid: a paused frame would repeat the
+    // last one under the same time.
+    if (frameRecorder.isRecording() && frame.steps > 0)
+        frameRecorder.recordFrame(*shownScene->fluid(), frame.simulatedSeconds);
+
     program.setCamera(*shownScene->camera());
     shownScene->draw(&program);
 
@@ -142,6 +149,7 @@ QString GLWidget::helpText()
                           "P: pause\n"
                           "Backspace: start the liquid again\n"
                           "T: real time / one step per frame\n"
+                          "E: start / stop recording to files\n"
                           "I: figures\n"
                           "H: this list");
 }
@@ -168,8 +176,12 @@ void GLWidget::drawOverlays()
     };
     if (readoutVisible) {
         const int particles = shownScene ? shownScene->fluid()->particleStore().count() : 0;
-        box(stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles)
-                               : QStringLiteral("measuring\u2026"));
+        QString text = stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles)
+                                          : QStringLiteral("measuring\u2026");
+        const QString recording = frameRecorder.statusText();
+        if (!recording.isEmpty())
+            text += QLatin1Char('\n') + recording;
+        box(text);
     }
     if (helpVisible)
         box(helpText());
@@ -203,6 +215,15 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
         break;
     case Qt::Key_T:
         clock.setRealTime(!clock.isRealTime());
+        break;
+    case Qt::Key_E:
+        // The readout shows where the frames go.
+        if (frameRecorder.isRecording()) {
+            frameRecorder.stop();
+        } else if (shownScene) {
+            frameRecorder.start(*shownScene);
+            readoutVisible = true;
+        }
         break;
     case Qt::Key_I:
         readoutVisible = !readoutVisible;

@@ -3,6 +3,7 @@
 
 #include "app/FrameClock.h"
 #include "app/FrameStats.h"
+#include "app/Recorder.h"
 #include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
 
@@ -44,6 +45,7 @@ public:
     bool isRotatingFluid() const { return rotateFluid; }
     int heldMouseButtons() const { return mouseButtons; }
     QPoint lastMousePosition() const { return lastMousePos; }
+    const Recorder& recorder() const { return frameRecorder; }
     const FrameClock& frameClock() const { return clock; }
     FrameClock& frameClock() { return clock; }
     ShaderProgram& shaderProgram() { return program; }
@@ -78,6 +80,7 @@ private:
     QPoint lastMousePos;
     bool rotateFluid;
     FrameStats stats;
+    Recorder frameRecorder;
     // The frame being painted, summed up at the next tick once its wall
     // time is known.
     FrameStats::Frame frame;

@@ -1,17 +1,22 @@
 #include "app/CommandLine.h"
 #include "app/DisplayCheck.h"
 #include "app/GLWidget.h"
+#include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <cstdio>
 
 int main(int argc, char** argv)
 {
     QCoreApplication::setApplicationName(QStringLiteral("lumeq"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMEQ_VERSION));
+    // A file-size limit then makes a write fail, which is reported, instead
+    // of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
 
     CommandLine commandLine;
     switch (commandLine.parse(CommandLine::arguments(argc, argv))) {
@@ -26,6 +31,9 @@ int main(int argc, char** argv)
     case CommandLine::Action::ShowVersion:
         std::printf("lumeq %s\n", LUMEQ_VERSION);
         return 0;
+    case CommandLine::Action::RunHeadless:
+        // No application object: a run without a window needs no display.
+        return HeadlessRun(commandLine.headlessSettings()).run();
     case CommandLine::Action::OpenWindow:
         break;
     }

@@ -1,0 +1,178 @@
+#include "app/HeadlessRun.h"
+
+#include "app/ProgressBar.h"
+#include "export/RunExporter.h"
+#include "fluid/SPH.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <omp.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void say(const QString& line)
+{
+    std::fprintf(stderr, "lumeq: %s\n", qPrintable(line));
+}
+
+} // namespace
+
+HeadlessRun::HeadlessRun(const Settings& settings)
+    : settings(settings)
+{
+}
+
+int HeadlessRun::prepareFolder()
+{
+    const QString path = settings.out;
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        // Create the missing folders one level at a time, remembering which
+        // are ours to remove should the run fail before its first frame.
+        QStringList missing;
+        for (QFileInfo level(QDir::cleanPath(QFileInfo(path).absoluteFilePath())); !level.exists() && !level.isSymLink();
+             level = QFileInfo(level.absolutePath()))
+            missing.prepend(level.absoluteFilePath());
+        for (const QString& folder : missing) {
+            if (::mkdir(QFile::encodeName(folder).constData(), 0777) != 0) {
+                const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+                say(QStringLiteral("cannot create the folder %1: %2").arg(folder, reason));
+                removeCreatedFolders();
+                return 1;
+            }
+            createdFolders << folder;
+        }
+        return 0;
+    }
+    if (!info.isDir()) {
+        say(QStringLiteral("--out: %1 is not a folder.").arg(path));
+        return 2;
+    }
+
+    QDir folder(path);
+    const QStringList entries = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (entries.isEmpty())
+        return 0;
+    if (!settings.overwrite) {
+        say(QStringLiteral("--out: %1 is not empty; add --overwrite to replace the frames of an earlier run in it.")
+                .arg(path));
+        return 2;
+    }
+    // Only a run's own names go, and never through a link: a link is
+    // removed itself, so that no write follows it elsewhere.
+    for (const QString& name : entries) {
+        if (!RunExporter::isRunFile(name))
+            continue;
+        const QFileInfo entry(folder.filePath(name));
+        if (entry.isDir() && !entry.isSymLink()) {
+            say(QStringLiteral("cannot replace %1: it is a folder.").arg(entry.filePath()));
+            return 1;
+        }
+        if (!folder.remove(name)) {
+            say(QStringLiteral("cannot replace %1: it cannot be removed.").arg(entry.filePath()));
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void HeadlessRun::removeCreatedFolders()
+{
+    while (!createdFolders.isEmpty())
+        ::rmdir(QFile::encodeName(createdFolders.takeLast()).constData());
+}
+
+int HeadlessRun::run()
+{
+    const int prepared = prepareFolder();
+    if (prepared != 0)
+        return prepared;
+
+    if (settings.threads > 0)
+        omp_set_num_threads(settings.threads);
+
+    // The window builds every scene at start, in list order, and each draws
+    // its starting positions from the one rand() sequence, never seeded (as
+    // if by srand(1)). Building the scenes before this one the same way
+    // gives this scene the window's starting positions.
+    const std::vector<ScenePreset>& presets = ScenePreset::all();
+    std::srand(1);
+    for (int i = 0; i < settings.sceneIndex; ++i)
+        presets[size_t(i)].createScene();
+    const ScenePreset preset = settings.particles > 0
+                                   ? presets[size_t(settings.sceneIndex)].withParticleCount(settings.particles)
+                                   : presets[size_t(settings.sceneIndex)];
+    std::unique_ptr<Scene> scene;
+    try {
+        scene = preset.createScene();
+    } catch (const std::bad_alloc&) {
+        say(QStringLiteral("not enough memory for %1 particles.").arg(preset.particleCount));
+        removeCreatedFolders();
+        return 1;
+    }
+    SPH* fluid = scene->fluid();
+    fluid->localMatrix().rotate(settings.tilt, 0.0f, 0.0f, 1.0f);
+    scene->updateWorldMatrix();
+    if (settings.surface)
+        fluid->toggleDrawMode();
+    const float dt = settings.dt > 0.0f ? settings.dt : preset.maxTimeStep;
+
+    // Wide enough frame numbers that every name of this run sorts in order.
+    const int lastFrame = settings.steps / settings.every;
+    const int digits = std::max(RunExporter::defaultDigits, int(QString::number(lastFrame).size()));
+    RunExporter exporter(settings.out, digits);
+    auto writeFrame = [&](int step) {
+        fluid->updateSurface();
+        return exporter.writeFrame(*fluid, double(step) * double(dt), settings.surface);
+    };
+
+    if (!writeFrame(0)) {
+        say(exporter.errorText());
+        exporter.removeWrittenFiles();
+        removeCreatedFolders();
+        return 1;
+    }
+    ProgressBar progress(settings.steps, isatty(STDERR_FILENO) == 1, stderr);
+    for (int step = 1; step <= settings.steps; ++step) {
+        fluid->step(dt);
+        if (step % settings.every == 0 && !writeFrame(step)) {
+            progress.finish();
+            const QString why = exporter.errorText();
+            // The collection lists the frames that are complete, if it can.
+            exporter.finish();
+            say(QStringLiteral("%1; %2 complete frames are in %3.")
+                    .arg(why)
+                    .arg(exporter.frameCount())
+                    .arg(settings.out));
+            return 1;
+        }
+        progress.update(step);
+    }
+    progress.finish();
+    if (!exporter.finish()) {
+        say(exporter.errorText());
+        return 1;
+    }
+    const double seconds = progress.elapsedSeconds();
+    say(QStringLiteral("%1 steps of %2 particles in %3 s (%4 steps/s); %5 frames in %6")
+            .arg(settings.steps)
+            .arg(preset.particleCount)
+            .arg(seconds, 0, 'f', 1)
+            .arg(double(settings.steps) / seconds, 0, 'f', 1)
+            .arg(exporter.frameCount())
+            .arg(settings.out));
+    return 0;
+}

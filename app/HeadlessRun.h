@@ -1,0 +1,45 @@
+#ifndef LUMEQ_HEADLESSRUN_H
+#define LUMEQ_HEADLESSRUN_H
+
+#include <QString>
+#include <QStringList>
+
+// A run without a window (--headless): builds one scene as the window
+// would, tilts its liquid, steps it with a fixed step and writes every
+// few steps into a folder (RunExporter), with progress on standard error.
+class HeadlessRun
+{
+public:
+    struct Settings
+    {
+        int sceneIndex = 0;  // row of ScenePreset::all()
+        int particles = 0;   // 0: the scene's own count
+        int steps = 0;
+        int every = 1;       // write the steps that are multiples of this, step 0 included
+        float dt = 0.0f;     // seconds; 0: the scene's longest step
+        float tilt = 0.0f;   // degrees about z, applied once at the start
+        bool surface = false;
+        int threads = 0;     // 0: as many as OpenMP picks
+        bool overwrite = false;
+        QString out;
+    };
+
+    explicit HeadlessRun(const Settings& settings);
+
+    // The whole run. Returns the exit status: 0 done, 1 a file or folder
+    // could not be written, 2 the output folder is not one to write into.
+    int run();
+
+private:
+    // Makes sure the output folder exists and holds none of a run's files;
+    // returns an exit status, 0 if the run may go on.
+    int prepareFolder();
+    // Removes the folders prepareFolder() created, deepest first.
+    void removeCreatedFolders();
+
+    Settings settings;
+    // Folders created for the run, outermost first.
+    QStringList createdFolders;
+};
+
+#endif

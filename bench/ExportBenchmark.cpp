@@ -1,0 +1,175 @@
+#include "export/ParticlePlyWriter.h"
+#include "export/RunExporter.h"
+#include "export/SurfacePlyWriter.h"
+#include "export/VtpWriter.h"
+#include "fluid/SPH.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+
+// What recording costs a frame: building the files in memory, and whole
+// frames written through RunExporter (QSaveFile, which also syncs each file
+// to the disk on commit), with and without the surface, for the Sphere
+// (3000 particles) and the high-resolution scene (25,000). The folder is
+// on the disk the user's documents live on here (/tmp, the root file
+// system), or in memory (/dev/shm) to tell the syncs apart. Also counts
+// the heap allocations per frame.
+//
+//   build/bench/bench_export --benchmark_min_time=2
+
+extern "C" {
+void* __libc_malloc(size_t);
+void* __libc_calloc(size_t, size_t);
+void* __libc_realloc(void*, size_t);
+}
+
+namespace {
+
+std::atomic<long> allocations { 0 };
+
+struct Fluid
+{
+    std::unique_ptr<Scene> scene;
+    SPH* fluid = nullptr;
+};
+
+// Settled for 100 steps, tilted as a sloshing liquid is, surface extracted.
+SPH* settled(int sceneIndex)
+{
+    static Fluid fluids[4];
+    Fluid& made = fluids[sceneIndex];
+    if (!made.scene) {
+        std::srand(1);
+        made.scene = ScenePreset::all()[size_t(sceneIndex)].createScene();
+        made.fluid = made.scene->fluid();
+        made.fluid->localMatrix().rotate(20.0f, 0.0f, 0.0f, 1.0f);
+        made.scene->updateWorldMatrix();
+        for (int s = 0; s < 100; ++s)
+            made.fluid->step(made.fluid->maxTimeStep());
+        made.fluid->surfacePolygonizer().extractSurface(*made.fluid);
+    }
+    return made.fluid;
+}
+
+void setCounters(benchmark::State& state, long allocated, double bytes)
+{
+    state.counters["allocs/frame"] = double(allocated) / double(state.iterations());
+    state.counters["MB/frame"] = bytes / 1e6;
+    state.counters["MB/s"] = benchmark::Counter(bytes * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_EncodeParticles(benchmark::State& state)
+{
+    SPH* fluid = settled(int(state.range(0)));
+    VtpWriter vtp;
+    ParticlePlyWriter ply;
+    long allocated = 0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        vtp.encode(fluid->particleStore(), fluid->worldMatrix());
+        ply.encode(fluid->particleStore(), fluid->worldMatrix());
+        allocated += allocations.load() - before;
+        benchmark::DoNotOptimize(vtp.bytes().data());
+    }
+    setCounters(state, allocated, double(vtp.bytes().size() + ply.bytes().size()));
+}
+
+void BM_EncodeSurface(benchmark::State& state)
+{
+    SPH* fluid = settled(int(state.range(0)));
+    SurfacePlyWriter ply;
+    long allocated = 0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        ply.encode(fluid->surfacePolygonizer(), fluid->worldMatrix());
+        allocated += allocations.load() - before;
+        benchmark::DoNotOptimize(ply.bytes().data());
+    }
+    state.counters["triangles"] = double(fluid->surfacePolygonizer().vertexCount() / 3);
+    setCounters(state, allocated, double(ply.bytes().size()));
+}
+
+// One recorded frame as the window writes it: range(1) says whether with
+// the surface, range(2) whether on the disk (1) or in memory (0).
+void BM_WriteFrame(benchmark::State& state)
+{
+    SPH* fluid = settled(int(state.range(0)));
+    const bool surface = state.range(1) != 0;
+    QTemporaryDir folder(state.range(2) ? QDir::tempPath() + QStringLiteral("/bench_export-XXXXXX")
+                                        : QStringLiteral("/dev/shm/bench_export-XXXXXX"));
+    if (!folder.isValid()) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    RunExporter run(folder.path());
+    // Warm up the buffers as a recording's first frame does.
+    if (!run.writeFrame(*fluid, 0.0, surface)) {
+        state.SkipWithError("write failed");
+        return;
+    }
+    long allocated = 0;
+    double time = 0.0;
+    for (auto _ : state) {
+        time += 0.01;
+        const long before = allocations.load();
+        if (!run.writeFrame(*fluid, time, surface)) {
+            state.SkipWithError("write failed");
+            break;
+        }
+        allocated += allocations.load() - before;
+    }
+    qint64 bytes = 0;
+    for (const QFileInfo& file : QDir(folder.path()).entryInfoList(QDir::Files))
+        bytes += file.size();
+    setCounters(state, allocated, double(bytes) / double(run.frameCount()));
+}
+
+void scenes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "scene" })->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond);
+}
+
+void frames(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "scene", "surface", "disk" })->Unit(benchmark::kMillisecond);
+    for (int scene : { 0, 3 })
+        for (int surface : { 0, 1 })
+            for (int disk : { 1, 0 })
+                b->Args({ scene, surface, disk });
+}
+
+} // namespace
+
+extern "C" {
+void* malloc(size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+void* calloc(size_t n, size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(n, size);
+}
+void* realloc(void* pointer, size_t size)
+{
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+}
+
+BENCHMARK(BM_EncodeParticles)->Apply(scenes);
+BENCHMARK(BM_EncodeSurface)->Apply(scenes);
+// At most 300 frames each, as a ten-second recording: the collection grows
+// with every frame, as it does in a recording.
+BENCHMARK(BM_WriteFrame)->Apply(frames)->Iterations(300);
+
+BENCHMARK_MAIN();

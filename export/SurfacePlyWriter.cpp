@@ -1,0 +1,61 @@
+#include "export/SurfacePlyWriter.h"
+
+#include "surface/SurfacePolygonizer.h"
+
+void SurfacePlyWriter::encode(const SurfacePolygonizer& surface, const QMatrix4x4& frame)
+{
+    const int vertices = surface.vertexCount();
+    const int triangles = vertices / 3;
+    buffer.clear();
+    buffer.appendText("ply\n"
+                      "format binary_little_endian 1.0\n"
+                      "comment Lumeq surface\n"
+                      "element vertex ");
+    buffer.appendInteger(vertices);
+    buffer.appendText("\n"
+                      "property float x\n"
+                      "property float y\n"
+                      "property float z\n"
+                      "property float nx\n"
+                      "property float ny\n"
+                      "property float nz\n"
+                      "element face ");
+    buffer.appendInteger(triangles);
+    buffer.appendText("\n"
+                      "property list uchar int vertex_indices\n"
+                      "end_header\n");
+
+    char* vertexAt = buffer.extend(size_t(vertices) * 6 * sizeof(float) + size_t(triangles) * (1 + 3 * sizeof(qint32)));
+    char* faceAt = vertexAt + size_t(vertices) * 6 * sizeof(float);
+    const QVector3D* position = surface.vertices().constData();
+    const QVector3D* normal = surface.normals().constData();
+    for (int t = 0; t < triangles; ++t) {
+        QVector3D p[3];
+        QVector3D normalSum;
+        for (int c = 0; c < 3; ++c) {
+            p[c] = frame.map(position[3 * t + c]);
+            const QVector3D n = frame.mapVector(normal[3 * t + c]);
+            normalSum += n;
+            for (int a = 0; a < 3; ++a)
+                vertexAt = ExportBuffer::put(vertexAt, p[c][a]);
+            for (int a = 0; a < 3; ++a)
+                vertexAt = ExportBuffer::put(vertexAt, n[a]);
+        }
+        // The polygoniser's corners come in either turn; readers take the
+        // turn for the side a face shows (ParaView lights the other side
+        // dark, Blender flips the face), so turn each triangle to face
+        // where its normals point.
+        const float facing = QVector3D::dotProduct(QVector3D::crossProduct(p[1] - p[0], p[2] - p[0]), normalSum);
+        const int second = facing < 0.0f ? 2 : 1;
+        faceAt = ExportBuffer::put(faceAt, quint8(3));
+        faceAt = ExportBuffer::put(faceAt, qint32(3 * t));
+        faceAt = ExportBuffer::put(faceAt, qint32(3 * t + second));
+        faceAt = ExportBuffer::put(faceAt, qint32(3 * t + 3 - second));
+    }
+}
+
+bool SurfacePlyWriter::write(const QString& path, const SurfacePolygonizer& surface, const QMatrix4x4& frame)
+{
+    encode(surface, frame);
+    return buffer.saveAs(path, error);
+}

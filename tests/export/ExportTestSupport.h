@@ -1,0 +1,167 @@
+#ifndef LUMEQ_EXPORTTESTSUPPORT_H
+#define LUMEQ_EXPORTTESTSUPPORT_H
+
+#include "fluid/SPH.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace exporttest {
+
+struct ProgramResult
+{
+    bool finished = false;
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+// The built program in a process of its own, without a display, with
+// limits set in the child before it starts.
+class ProgramProcess : public QProcess
+{
+public:
+    // RLIMIT_FSIZE in bytes for the child; negative: none. The child's
+    // SIGXFSZ keeps its default (killing) disposition: the program itself
+    // must make a limited write fail instead.
+    long long fileSizeLimit = -1;
+    // Run as the unprivileged user "nobody" when the test runs as root,
+    // for whom permissions would not apply.
+    bool unprivileged = false;
+
+protected:
+    void setupChildProcess() override
+    {
+        signal(SIGXFSZ, SIG_DFL);
+        if (fileSizeLimit >= 0) {
+            const rlimit limit { rlim_t(fileSizeLimit), rlim_t(fileSizeLimit) };
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (unprivileged && geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(127);
+        }
+    }
+};
+
+inline ProgramResult runProgram(const QStringList& arguments, long long fileSizeLimit = -1, bool unprivileged = false,
+                                const QString& workingDirectory = QString())
+{
+    ProgramProcess process;
+    process.fileSizeLimit = fileSizeLimit;
+    process.unprivileged = unprivileged;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    process.setProcessEnvironment(environment);
+    if (!workingDirectory.isEmpty())
+        process.setWorkingDirectory(workingDirectory);
+    process.start(QStringLiteral(LUMEQ_EXECUTABLE), arguments);
+    ProgramResult result;
+    result.finished = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+// Every file and folder below `path`, relative to it, sorted.
+inline QStringList listTree(const QString& path)
+{
+    QStringList names;
+    QDir root(path);
+    for (const QString& name :
+         root.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+        names << name;
+        const QFileInfo info(root.filePath(name));
+        if (info.isDir() && !info.isSymLink())
+            for (const QString& below : listTree(info.filePath()))
+                names << name + QLatin1Char('/') + below;
+    }
+    return names;
+}
+
+// The four scenes as the window builds them at start: in list order, from
+// the rand() sequence the program never seeds (as if by srand(1)).
+inline std::vector<std::unique_ptr<Scene>> windowScenes()
+{
+    std::srand(1);
+    std::vector<std::unique_ptr<Scene>> scenes;
+    for (const ScenePreset& preset : ScenePreset::all())
+        scenes.push_back(preset.createScene());
+    return scenes;
+}
+
+inline void writeFloats(const QString& path, const std::vector<float>& values)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly))
+        file.write(reinterpret_cast<const char*>(values.data()), qint64(values.size() * sizeof(float)));
+}
+
+// What the read-back script compares a frame's files with: the particles
+// (and the surface) in memory, in the fluid's world frame as the window
+// places them.
+inline void dumpFrame(const QString& folder, const QString& frameName, const QString& surfaceName, const SPH& fluid,
+                      bool withSurface)
+{
+    const QMatrix4x4& frame = fluid.worldMatrix();
+    std::vector<float> particles;
+    const ParticleStore& store = fluid.particleStore();
+    for (int i = 0; i < store.count(); ++i) {
+        const QVector3D p = frame.map(store[i].position);
+        const QVector3D v = frame.mapVector(store[i].velocity);
+        particles.insert(particles.end(),
+                         { p.x(), p.y(), p.z(), v.x(), v.y(), v.z(), store[i].density, store[i].pressure,
+                           store[i].volume });
+    }
+    writeFloats(folder + QLatin1Char('/') + frameName + QStringLiteral(".particles.f32"), particles);
+    if (!withSurface)
+        return;
+    const SurfacePolygonizer& surface = fluid.surfacePolygonizer();
+    std::vector<float> vertices;
+    for (int v = 0; v < surface.vertexCount(); ++v) {
+        const QVector3D p = frame.map(surface.vertices()[v]);
+        const QVector3D n = frame.mapVector(surface.normals()[v]);
+        vertices.insert(vertices.end(), { p.x(), p.y(), p.z(), n.x(), n.y(), n.z() });
+    }
+    writeFloats(folder + QLatin1Char('/') + surfaceName + QStringLiteral(".triangles.f32"), vertices);
+}
+
+// Runs the read-back script on a run folder with Debian's own python3 (a
+// python3 earlier on PATH may lack Debian's VTK).
+inline ProgramResult readBack(const QString& runFolder, const QString& expectedFolder = QString())
+{
+    QProcess process;
+    QStringList arguments { QStringLiteral(LUMEQ_READ_BACK_SCRIPT), runFolder };
+    if (!expectedFolder.isEmpty())
+        arguments << expectedFolder;
+    process.start(QStringLiteral("/usr/bin/python3"), arguments);
+    ProgramResult result;
+    result.finished = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
+} // namespace exporttest
+
+#endif
