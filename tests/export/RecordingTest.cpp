@@ -1,5 +1,5 @@
 #include "ExportTestSupport.h"
-#include "tests/app/WindowFixture.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
