@@ -1,9 +1,6 @@
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/ScenePreset.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,21 +30,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::srand(1);
-    std::unique_ptr<Scene> scene;
-    switch (index) {
-    case 0:
-        scene = std::make_unique<SceneSphere>();
-        break;
-    case 1:
-        scene = std::make_unique<SceneCube>();
-        break;
-    case 2:
-        scene = std::make_unique<SceneCylinder>();
-        break;
-    default:
-        scene = std::make_unique<SceneSphereHighRes>();
-        break;
-    }
+    const std::unique_ptr<Scene> scene = ScenePreset::all()[size_t(index)].createScene();
     SPH& fluid = *scene->fluid();
     for (int s = 0; s < steps; ++s)
         fluid.step(fluid.maxTimeStep());

@@ -1,7 +1,6 @@
-#include "Geometry/Cube.h"
-#include "Geometry/Cylinder.h"
-#include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,45 +14,20 @@ namespace {
 // The four scenes' fluids, each settled once (200 steps) before it is timed.
 struct SceneFluid
 {
-    std::unique_ptr<Geometry> container;
-    std::unique_ptr<SPH> fluid;
+    std::unique_ptr<Scene> scene;
     double candidatePairs = 0.0;
     double neighbourPairs = 0.0;
 };
 
-enum Scene { SphereScene, CubeScene, CylinderScene, SphereHighRes };
-
-SceneFluid* sceneFluid(int scene)
+SceneFluid* sceneFluid(int index)
 {
-    static std::unique_ptr<SceneFluid> fluids[4];
-    if (fluids[scene])
-        return fluids[scene].get();
+    static std::unique_ptr<SceneFluid> fluids[8];
+    if (fluids[index])
+        return fluids[index].get();
     auto made = std::make_unique<SceneFluid>();
-    const QVector3D gravity(0.0f, -9.81f, 0.0f);
     std::srand(1);
-    switch (scene) {
-    case CubeScene:
-        made->container = std::make_unique<Cube>(nullptr, Material());
-        made->fluid = std::make_unique<SPH>(nullptr, made->container.get(), 0.09f, 20.0f, 5000.0f, 0.3f, 20, 20, 20,
-                                            30, 30, 30, 3000, 998.29f, 1.5f, 0.01f, gravity);
-        break;
-    case CylinderScene:
-        made->container = std::make_unique<Cylinder>(nullptr, Material());
-        made->fluid = std::make_unique<SPH>(nullptr, made->container.get(), 0.09f, 20.0f, 5000.0f, 0.3f, 20, 20, 20,
-                                            30, 30, 30, 3000, 998.29f, 1.0f, 0.01f, gravity);
-        break;
-    case SphereScene:
-        made->container = std::make_unique<Sphere>(nullptr, Material());
-        made->fluid = std::make_unique<SPH>(nullptr, made->container.get(), 0.09f, 20.0f, 5000.0f, 0.3f, 20, 20, 20,
-                                            30, 30, 30, 3000, 998.29f, 0.5f, 0.01f, gravity);
-        break;
-    default:
-        made->container = std::make_unique<Sphere>(nullptr, Material());
-        made->fluid = std::make_unique<SPH>(nullptr, made->container.get(), 0.06f, 20.0f, 5000.0f, 0.3f, 40, 40, 40,
-                                            80, 80, 80, 25000, 998.29f, 0.5f, 0.008f, gravity);
-        break;
-    }
-    SPH& fluid = *made->fluid;
+    made->scene = ScenePreset::all()[size_t(index)].createScene();
+    SPH& fluid = *made->scene->fluid();
     for (int s = 0; s < 200; ++s)
         fluid.step(fluid.maxTimeStep());
 
@@ -67,8 +41,8 @@ SceneFluid* sceneFluid(int scene)
                 if ((store[i].position - store[j].position).lengthSquared() < fluid.smoothingLengthSquared())
                     made->neighbourPairs += 1.0;
             }
-    fluids[scene] = std::move(made);
-    return fluids[scene].get();
+    fluids[index] = std::move(made);
+    return fluids[index].get();
 }
 
 void BM_Step(benchmark::State& state)
@@ -77,12 +51,13 @@ void BM_Step(benchmark::State& state)
     const int threads = int(state.range(1));
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
-    SPH& fluid = *scene->fluid;
+    SPH& fluid = *scene->scene->fluid();
     const float dt = fluid.maxTimeStep();
     for (auto _ : state)
         fluid.step(dt);
     omp_set_num_threads(saved);
 
+    state.SetLabel(scene->scene->preset().label);
     state.counters["particles"] = fluid.particleStore().count();
     state.counters["candidate_pairs"] =
         benchmark::Counter(scene->candidatePairs * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -93,15 +68,15 @@ void BM_Step(benchmark::State& state)
 void sceneArguments(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({ "scene", "threads" });
-    for (int scene = 0; scene < 4; ++scene)
+    for (int scene = 0; scene < int(ScenePreset::all().size()); ++scene)
         for (int threads = 1; threads <= 2; ++threads)
             benchmark->Args({ scene, threads });
 }
 
 } // namespace
 
-// scene: 0 sphere, 1 cube, 2 cylinder (3000 particles, h 0.09), 3 sphere
-// high resolution (25000 particles, h 0.06).
+// scene: the row of the scene list (ScenePreset::all()); each run carries the
+// scene's label and particle count.
 BENCHMARK(BM_Step)->Apply(sceneArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -1,12 +1,7 @@
-#include "Geometry/Sphere.h"
 #include "fluid/NeighbourGrid.h"
 #include "fluid/SPH.h"
-#include "render/Material.h"
 #include "scene/Scene.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/ScenePreset.h"
 #include "surface/ImplicitSurface.h"
 #include "surface/SurfacePolygonizer.h"
 
@@ -19,48 +14,45 @@
 #include <vector>
 
 // The surface pass without GL (sampling the fluid's field at every node,
-// then the serial cell walk) over a settled fluid in a spherical container,
-// as in the sphere scenes: 30 cells over 3000 particles and 80 cells over
-// 25000. The argument is the number of OpenMP threads.
+// then the cell walk) over the scenes' settled fluids. The argument is the
+// number of OpenMP threads.
 
 namespace {
 
-struct SettledFluid {
-    Sphere container;
-    SPH sph;
-
-    SettledFluid(float smoothingLength, unsigned gridCells, unsigned surfaceCells, int particles, float maxStep)
-        : container(nullptr, Material()),
-          sph(nullptr, &container, smoothingLength, 20.0f, 5000.0f, 0.3f, gridCells, gridCells, gridCells,
-              surfaceCells, surfaceCells, surfaceCells, particles, 998.29f, 0.5f, maxStep,
-              QVector3D(0.0f, -9.81f, 0.0f))
-    {
-        // Let the particles fall and come to rest as a pool.
+// The program's own scenes (rows of the scene list), each settled for 200
+// steps of its longest time step. Built on first use and kept for all runs.
+SPH& settledScene(int index)
+{
+    static std::unique_ptr<Scene> scenes[8];
+    if (!scenes[index]) {
+        std::srand(1);
+        scenes[index] = ScenePreset::all()[size_t(index)].createScene();
+        SPH& fluid = *scenes[index]->fluid();
         for (int s = 0; s < 200; ++s)
-            sph.step(maxStep);
+            fluid.step(fluid.maxTimeStep());
     }
-};
-
-// Built on first use and kept for all runs of the same size.
-SettledFluid& smallFluid()
-{
-    static SettledFluid fluid(0.09f, 20, 30, 3000, 0.01f);
-    return fluid;
+    return *scenes[index]->fluid();
 }
 
-SettledFluid& largeFluid()
+// The sphere scene (30 cells over 3000 particles) and the high-resolution
+// one (80 cells over 25,000).
+SPH& smallFluid()
 {
-    static SettledFluid fluid(0.06f, 40, 80, 25000, 0.008f);
-    return fluid;
+    return settledScene(0);
 }
 
-void extract(benchmark::State& state, SettledFluid& fluid)
+SPH& largeFluid()
+{
+    return settledScene(3);
+}
+
+void extract(benchmark::State& state, SPH& fluid)
 {
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
     for (auto _ : state) {
-        polygonizer.extractSurface(fluid.sph);
+        polygonizer.extractSurface(fluid);
         benchmark::DoNotOptimize(polygonizer.vertices().constData());
     }
     state.counters["vertices"] = polygonizer.vertexCount();
@@ -70,10 +62,10 @@ void extract(benchmark::State& state, SettledFluid& fluid)
 // Particles that one sampling pass looks at: those in the neighbour cells
 // of each node's grid cell. Sampling time over this is the field's cost
 // per particle.
-double candidatePairs(const SettledFluid& fluid)
+double candidatePairs(const SPH& fluid)
 {
-    const NeighbourGrid& grid = fluid.sph.grid();
-    const SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    const NeighbourGrid& grid = fluid.grid();
+    const SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
     double pairs = 0;
     for (const QVector3D& node : polygonizer.nodePositions())
         for (const int cell : grid.neighbourCells(grid.cellIndex(node)))
@@ -81,13 +73,13 @@ double candidatePairs(const SettledFluid& fluid)
     return pairs;
 }
 
-void sample(benchmark::State& state, SettledFluid& fluid)
+void sample(benchmark::State& state, SPH& fluid)
 {
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
+    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
     for (auto _ : state) {
-        polygonizer.sampleField(fluid.sph);
+        polygonizer.sampleField(fluid);
         benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
     }
     state.counters["pairs"] = candidatePairs(fluid);
@@ -95,10 +87,10 @@ void sample(benchmark::State& state, SettledFluid& fluid)
 }
 
 // The serial walk alone, over a field sampled once.
-void walk(benchmark::State& state, SettledFluid& fluid)
+void walk(benchmark::State& state, SPH& fluid)
 {
-    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
-    polygonizer.sampleField(fluid.sph);
+    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    polygonizer.sampleField(fluid);
     const unsigned cells = polygonizer.cellCountX();
     for (auto _ : state) {
         polygonizer.clearTriangles();
@@ -193,12 +185,12 @@ private:
     const SPH& sph;
 };
 
-void sampleByNode(benchmark::State& state, SettledFluid& fluid)
+void sampleByNode(benchmark::State& state, SPH& fluid)
 {
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
-    const NodeByNode byNode(fluid.sph);
+    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    const NodeByNode byNode(fluid);
     for (auto _ : state) {
         polygonizer.sampleField(byNode);
         benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
@@ -206,13 +198,13 @@ void sampleByNode(benchmark::State& state, SettledFluid& fluid)
     omp_set_num_threads(savedThreads);
 }
 
-void sampleFlat(benchmark::State& state, SettledFluid& fluid)
+void sampleFlat(benchmark::State& state, SPH& fluid)
 {
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.sph.surfacePolygonizer();
-    const FlatField flat(fluid.sph);
-    polygonizer.sampleField(fluid.sph);
+    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    const FlatField flat(fluid);
+    polygonizer.sampleField(fluid);
     const QVector<float> reference = polygonizer.nodeValues();
     polygonizer.sampleField(flat);
     if (polygonizer.nodeValues() != reference)
@@ -222,34 +214,6 @@ void sampleFlat(benchmark::State& state, SettledFluid& fluid)
         benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
     }
     omp_set_num_threads(savedThreads);
-}
-
-// The program's own scenes (list order: sphere, cube, cylinder, sphere high
-// resolution), each settled for 200 steps of its longest time step.
-SPH& settledScene(int index)
-{
-    static std::unique_ptr<Scene> scenes[4];
-    if (!scenes[index]) {
-        std::srand(1);
-        switch (index) {
-        case 0:
-            scenes[index] = std::make_unique<SceneSphere>();
-            break;
-        case 1:
-            scenes[index] = std::make_unique<SceneCube>();
-            break;
-        case 2:
-            scenes[index] = std::make_unique<SceneCylinder>();
-            break;
-        default:
-            scenes[index] = std::make_unique<SceneSphereHighRes>();
-            break;
-        }
-        SPH& fluid = *scenes[index]->fluid();
-        for (int s = 0; s < 200; ++s)
-            fluid.step(fluid.maxTimeStep());
-    }
-    return *scenes[index]->fluid();
 }
 
 // One whole surface pass of a scene without GL: sampling and polygonisation.
@@ -263,6 +227,8 @@ void BM_ScenePass(benchmark::State& state)
         polygonizer.extractSurface(fluid);
         benchmark::DoNotOptimize(polygonizer.vertices().constData());
     }
+    state.SetLabel(ScenePreset::all()[size_t(state.range(0))].label);
+    state.counters["particles"] = fluid.particleStore().count();
     state.counters["vertices"] = polygonizer.vertexCount();
     omp_set_num_threads(savedThreads);
 }
@@ -282,7 +248,7 @@ void BM_Walk80(benchmark::State& state) { walk(state, largeFluid()); }
 
 BENCHMARK(BM_ScenePass)
     ->ArgNames({ "scene", "threads" })
-    ->ArgsProduct({ { 0, 1, 2, 3 }, { 1, 2 } })
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, int(ScenePreset::all().size()) - 1, 1), { 1, 2 } })
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -1,6 +1,6 @@
-#include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
-#include "render/Material.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
 
 #include <omp.h>
 
@@ -14,11 +14,12 @@
 #include <vector>
 
 // How the costs grow with the work. Two tables, written to the given files:
-//  1. particle counts from 1000 to 100000 in the sphere container with the
-//     same fluid volume; h = 0.09 (3000 / N)^(1/3) and a neighbour grid of
-//     cells about 2h/3 wide, so that each particle keeps about as many
-//     neighbours; time step and surface pass (60 cells) with 1 and 2 threads
-//     (medians, the two thread counts timed in turn);
+//  1. particle counts from 1000 to 100000: the sphere scene scaled to each
+//     count (ScenePreset::withParticleCount: h as (3000 / N)^(1/3), the
+//     neighbour grid's cells and the longest step with it, so that each
+//     particle keeps about as many neighbours); time step and surface pass
+//     (60 cells) with 1 and 2 threads (medians, the two thread counts timed
+//     in turn);
 //  2. surface grids from 10 to 120 cells over the 3000-particle fluid.
 // Every fluid first falls and settles for 0.4 s of fluid time.
 // Usage: bench_sweep <particles.dat> <surface.dat>
@@ -47,20 +48,20 @@ std::pair<double, double> interleavedMedians(int runs, Work work)
 
 struct Fluid
 {
-    Sphere container;
-    std::unique_ptr<SPH> sph;
+    std::unique_ptr<Scene> scene;
+    SPH* sph;
     float dt;
 
-    Fluid(int particles, unsigned surfaceCells) : container(nullptr, Material())
+    // The sphere scene scaled to the particle count, as `lumeq --headless
+    // --particles` scales it, with a surface grid of its own.
+    Fluid(int particles, unsigned surfaceCells)
     {
-        const float h = 0.09f * float(std::cbrt(3000.0 / particles));
-        const unsigned gridCells = unsigned(std::lround(1.2 / (2.0 * h / 3.0)));
-        // Steps shrink with h, as in the high-resolution scene.
-        dt = 0.01f * h / 0.09f;
+        ScenePreset preset = ScenePreset::sphere().withParticleCount(particles);
+        preset.surfaceCells = surfaceCells;
         std::srand(1);
-        sph = std::make_unique<SPH>(nullptr, &container, h, 20.0f, 5000.0f, 0.3f, gridCells, gridCells, gridCells,
-                                    surfaceCells, surfaceCells, surfaceCells, particles, 998.29f, 0.5f, dt,
-                                    QVector3D(0.0f, -9.81f, 0.0f));
+        scene = preset.createScene();
+        sph = scene->fluid();
+        dt = preset.maxTimeStep;
         const int settle = int(std::lround(0.4 / dt));
         for (int s = 0; s < settle; ++s)
             sph->step(dt);

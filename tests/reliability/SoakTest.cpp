@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -86,6 +87,11 @@ struct SoakCase
     long memoryBudget;
     const ScenePreset& preset() const { return ScenePreset::all()[size_t(row)]; }
 };
+
+void PrintTo(const SoakCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class Soak : public ::testing::TestWithParam<SoakCase>
 {
