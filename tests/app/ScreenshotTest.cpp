@@ -125,6 +125,9 @@ TEST_F(ScreenshotTest, EveryLookShowsSkyFloorAndFluid)
 
     for (const SceneShot& shot : sceneShots) {
         clickRow(shot.row);
+        // The shown scene ran in real time until the pause; start it again
+        // so that every run pictures the same liquid.
+        key(Qt::Key_Backspace);
         Scene* scene = shown();
         SPH* fluid = scene->fluid();
         // Low enough that the horizon is in view above the fluid.
@@ -198,7 +201,9 @@ TEST_F(ScreenshotTest, IconIsTheRefractingLiquidCutOutOfItsFrame)
 {
     const int iconSize = 256;
     key(Qt::Key_P);
+    ASSERT_TRUE(view->isPaused());
     clickRow(0);
+    key(Qt::Key_Backspace);
     Scene* scene = shown();
     SPH* fluid = scene->fluid();
     scene->camera()->lookAt(QVector3D(0.8f, 0.1f, -1.3f), QVector3D(0.0f, -0.25f, 0.0f), QVector3D(0, 1, 0));
