@@ -359,11 +359,12 @@ bool SPH::sampleGrid(const SurfacePolygonizer& nodes, float* values, QVector3D* 
 
 void SPH::draw(ShaderProgram* program)
 {
-    program->setMaterial(fluidMaterial);
-    if (mode == 0)
-        store.drawParticles(worldMatrix(), program);
-    else if (mode == 1)
+    if (mode == 0) {
+        particleSpheres.draw(store, worldMatrix(), fluidMaterial, program);
+    } else if (mode == 1) {
+        program->setMaterial(fluidMaterial);
         polygonizer.drawSurface(worldMatrix(), program, *this);
+    }
 }
 
 void SPH::toggleDrawMode()

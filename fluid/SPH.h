@@ -7,6 +7,7 @@
 #include "fluid/NeighbourSnapshot.h"
 #include "fluid/ParticleStore.h"
 #include "render/Material.h"
+#include "render/ParticleRenderer.h"
 #include "scene/AbstractObject.h"
 #include "surface/ImplicitSurface.h"
 #include "surface/SurfacePolygonizer.h"
@@ -104,6 +105,7 @@ public:
     SurfacePolygonizer& surfacePolygonizer() { return polygonizer; }
     unsigned drawMode() const { return mode; }
     const Material& material() const { return fluidMaterial; }
+    const ParticleRenderer& particleRenderer() const { return particleSpheres; }
 
     SPH(const SPH&) = delete;
     SPH& operator=(const SPH&) = delete;
@@ -174,6 +176,7 @@ private:
     SurfacePolygonizer polygonizer;
     unsigned mode;
     Material fluidMaterial;
+    ParticleRenderer particleSpheres;
     // The density pass writes here so that every particle reads its
     // neighbours' densities as they were before the pass.
     std::vector<float> newDensities;
