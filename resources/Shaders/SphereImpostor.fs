@@ -8,43 +8,44 @@ struct Camera
     vec3 position;
 };
 
-uniform mat4 viewProjectionMatrix;
 uniform Camera camera;
 
-varying vec3 vQuadPoint;
-varying vec3 vCentre;
-varying float vRadius;
+varying vec3 vCorner;
+varying vec3 vRay;
+varying vec3 vFromCentre;
+varying vec4 vShape;
 
 // Shading.fs
 vec4 shade(vec3 position, vec3 N, vec3 eyeDirection);
 
 void main()
 {
-    // The ray from the eye through this pixel: camera.position + t ray.
-    vec3 ray = normalize(vQuadPoint - camera.position);
-    vec3 fromCentre = camera.position - vCentre;
-
-    // Solve |fromCentre + t ray|^2 = r^2 through the ray's closest approach
-    // to the centre: computed as a vector, it stays exact where the eye is
-    // far from a small sphere, which the textbook discriminant is not.
-    vec3 closest = fromCentre - dot(fromCentre, ray) * ray;
-    float h2 = vRadius * vRadius - dot(closest, closest);
-    if (h2 < 0.0)
+    // The ray eye + t vRay meets the square at t = 1. Put in the square's
+    // frame, |vFromCentre + t vRay|^2 = r^2 becomes
+    //   (s^2 rho^2 + d^2) t^2 - 2 d^2 t + d^2 - r^2 = 0,
+    // rho the distance from the square's middle in corner units: the ray
+    // meets the sphere where rho <= 1, at t = (d^2 -+ d r sqrt(1 - rho^2)) / a.
+    float rho2 = dot(vCorner.xy, vCorner.xy);
+    if (rho2 > 1.0)
         discard;
-    float h = sqrt(h2);
+    float dr = vShape.y * sqrt(1.0 - rho2);
+    float a = vShape.z * rho2 + vShape.x;
+    float t = (vShape.x - dr) / a;
 
-    // The nearer hit, relative to the centre. Where the near plane cuts it
-    // off, the inside of the far side shows, as on a clipped mesh.
-    vec3 local = closest - h * ray;
-    vec4 clip = viewProjectionMatrix * vec4(vCentre + local, 1.0);
-    if (clip.z < -clip.w) {
-        local = closest + h * ray;
-        clip = viewProjectionMatrix * vec4(vCentre + local, 1.0);
-        if (clip.z < -clip.w)
+    // The eye projects to clip w = 0, so along the ray clip w grows as t
+    // and the window depth is the square's plus (z_eye / 2) (1/t - 1) / w.
+    float depth = gl_FragCoord.z + vCorner.z * gl_FragCoord.w * (1.0 / t - 1.0);
+    if (depth < 0.0) {
+        // The near plane cuts the front away: the inside of the far side
+        // shows, as on a clipped mesh.
+        t = (vShape.x + dr) / a;
+        depth = gl_FragCoord.z + vCorner.z * gl_FragCoord.w * (1.0 / t - 1.0);
+        if (depth < 0.0)
             discard;
     }
+    gl_FragDepth = depth;
 
-    gl_FragDepth = 0.5 * clip.z / clip.w + 0.5;
-    vec3 hit = vCentre + local;
-    gl_FragColor = shade(hit, normalize(local), camera.position - hit);
+    vec3 towardEye = -t * vRay;
+    vec3 normal = (vFromCentre + t * vRay) * vShape.w;
+    gl_FragColor = shade(camera.position - towardEye, normal, towardEye);
 }
