@@ -17,7 +17,7 @@ ParticleRenderer::~ParticleRenderer()
     buffer.destroy();
 }
 
-int ParticleRenderer::kind(const Material& material)
+int ParticleRenderer::kindOf(const Material& material)
 {
     return (material.isUsingCubemap() ? 2 : 0) + (material.refracts() ? 1 : 0);
 }
@@ -63,9 +63,10 @@ void ParticleRenderer::draw(const ParticleStore& particles, const QMatrix4x4& wo
     const int count = particles.count();
     if (count == 0)
         return;
-    Program& program = programs[kind(material)];
+    const int kind = kindOf(material);
+    Program& program = programs[kind];
     if (!program.built)
-        build(kind(material));
+        build(kind);
     ShaderProgram& spheres = program.shaders;
 
     buffer.bind();

@@ -34,8 +34,6 @@ public:
     bool isBuilt() const { return buffer.isCreated(); }
     // Particles the stream buffer holds without growing.
     int capacity() const { return capacityParticles; }
-    // The program that draws with the given material, built or not.
-    const ShaderProgram& program(const Material& material) const { return programs[kind(material)].shaders; }
 
     ParticleRenderer(const ParticleRenderer&) = delete;
     ParticleRenderer& operator=(const ParticleRenderer&) = delete;
@@ -58,8 +56,9 @@ private:
         int cornerLocation = -1;
     };
 
-    // 0 to 3: whether the material shows the cube map, and whether it refracts.
-    static int kind(const Material& material);
+    // 0 to 3: whether the material shows the cube map, and whether it
+    // refracts.
+    static int kindOf(const Material& material);
     void build(int kind);
     void fillVertices(const ParticleStore& particles, const QMatrix4x4& worldMatrix);
 
