@@ -20,11 +20,12 @@ vec4 shade(vec3 position, vec3 N, vec3 eyeDirection);
 
 void main()
 {
-    // The ray eye + t vRay meets the square at t = 1. Put in the square's
-    // frame, |vFromCentre + t vRay|^2 = r^2 becomes
-    //   (s^2 rho^2 + d^2) t^2 - 2 d^2 t + d^2 - r^2 = 0,
-    // rho the distance from the square's middle in corner units: the ray
-    // meets the sphere where rho <= 1, at t = (d^2 -+ d r sqrt(1 - rho^2)) / a.
+    // Solve |vFromCentre + t vRay|^2 = r^2; the ray meets the square at
+    // t = 1. In the square's frame this is
+    //   a t^2 - 2 d^2 t + d^2 - r^2 = 0,  a = s^2 rho^2 + d^2,
+    // rho the distance from the square's middle in corner units. Its
+    // discriminant is d^2 r^2 (1 - rho^2): the ray meets the sphere where
+    // rho <= 1, at t = (d^2 -+ d r sqrt(1 - rho^2)) / a.
     float rho2 = dot(vCorner.xy, vCorner.xy);
     if (rho2 > 1.0)
         discard;
@@ -32,8 +33,9 @@ void main()
     float a = vShape.z * rho2 + vShape.x;
     float t = (vShape.x - dr) / a;
 
-    // The eye projects to clip w = 0, so along the ray clip w grows as t
-    // and the window depth is the square's plus (z_eye / 2) (1/t - 1) / w.
+    // The eye projects to clip w = 0, so along the ray clip z and w are
+    // (1 - t) z_eye + t z and t w of the square's point: the window depth
+    // is the square's plus (z_eye / 2) (1/t - 1) / w.
     float depth = gl_FragCoord.z + vCorner.z * gl_FragCoord.w * (1.0 / t - 1.0);
     if (depth < 0.0) {
         // The near plane cuts the front away: the inside of the far side
