@@ -599,10 +599,10 @@ bool SPH::updateSurface()
 
 void SPH::draw(ShaderProgram* program)
 {
-    program->setMaterial(fluidMaterial);
     if (mode == 0) {
-        store.drawParticles(worldMatrix(), program);
+        particleSpheres.draw(store, worldMatrix(), fluidMaterial, program);
     } else if (mode == 1) {
+        program->setMaterial(fluidMaterial);
         updateSurface();
         polygonizer.renderTriangles(worldMatrix(), program);
     }

@@ -7,6 +7,7 @@
 #include "fluid/NeighbourSnapshot.h"
 #include "fluid/ParticleStore.h"
 #include "render/Material.h"
+#include "render/ParticleRenderer.h"
 #include "scene/AbstractObject.h"
 #include "surface/ImplicitSurface.h"
 #include "surface/SurfacePolygonizer.h"
@@ -119,6 +120,7 @@ public:
     SurfacePolygonizer& surfacePolygonizer() { return polygonizer; }
     unsigned drawMode() const { return mode; }
     const Material& material() const { return fluidMaterial; }
+    const ParticleRenderer& particleRenderer() const { return particleSpheres; }
 
     SPH(const SPH&) = delete;
     SPH& operator=(const SPH&) = delete;
@@ -156,6 +158,7 @@ private:
     SurfacePolygonizer polygonizer;
     unsigned mode;
     Material fluidMaterial;
+    ParticleRenderer particleSpheres;
     NeighbourSnapshot snapshot;
     // The particles in neighbour-walk order (slot order), copied at the
     // start of each step so that the walks stream through memory: the

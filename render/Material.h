@@ -18,6 +18,9 @@ public:
     bool isUsingCubemap() const { return usesCubemap; }
     const QColor& diffuse() const { return diffuseColour; }
     float refractiveIndex() const { return index; }
+    // Only an index of exactly 1 switches refraction off; a NaN index
+    // counts as different.
+    bool refracts() const { return !(index == 1.0f); }
 
 private:
     bool usesCubemap;

@@ -3,6 +3,7 @@
 #include "render/Material.h"
 #include "scene/Camera.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -33,17 +34,34 @@ static void reportCompileFailure(const char* stage, const QString& path, const Q
                      qPrintable(path), qPrintable(log.trimmed()));
 }
 
-void ShaderProgram::build(const QString& vertexShaderPath, const QString& fragmentShaderPath)
+bool ShaderProgram::addShader(QGLShader::ShaderType type, const QString& path, const QByteArray& definitions)
+{
+    if (definitions.isEmpty())
+        return program.addShaderFromSourceFile(type, path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // Definitions may only follow the #version line.
+    QByteArray source = file.readAll();
+    source.insert(source.indexOf('\n') + 1, definitions);
+    return program.addShaderFromSourceCode(type, source);
+}
+
+void ShaderProgram::build(const QString& vertexShaderPath, const QStringList& fragmentShaderPaths,
+                          const QByteArray& definitions)
 {
     bool compiled = true;
-    if (!program.addShaderFromSourceFile(QGLShader::Vertex, vertexShaderPath)) {
+    if (!addShader(QGLShader::Vertex, vertexShaderPath, definitions)) {
         reportCompileFailure("vertex", vertexShaderPath, program.log());
         compiled = false;
     }
-    if (!program.addShaderFromSourceFile(QGLShader::Fragment, fragmentShaderPath)) {
-        reportCompileFailure("fragment", fragmentShaderPath, program.log());
-        compiled = false;
-    }
+    // Desktop GL links several shader objects of one stage into a program:
+    // the shading function is compiled once per program and shared.
+    for (const QString& path : fragmentShaderPaths)
+        if (!addShader(QGLShader::Fragment, path, definitions)) {
+            reportCompileFailure("fragment", path, program.log());
+            compiled = false;
+        }
     // A compatibility context links a program that lacks a stage and runs
     // fixed-function code in its place. Half a program would find some
     // locations and draw something plausible; with no stage at all it finds
@@ -52,7 +70,7 @@ void ShaderProgram::build(const QString& vertexShaderPath, const QString& fragme
         program.removeAllShaders();
     if (!program.link())
         std::fprintf(stderr, "lumeq: could not link the shader program from %s and %s: %s\n",
-                     qPrintable(vertexShaderPath), qPrintable(fragmentShaderPath),
+                     qPrintable(vertexShaderPath), qPrintable(fragmentShaderPaths.join(QStringLiteral(", "))),
                      qPrintable(program.log().trimmed()));
 
     vertexLocation = program.attributeLocation("vertex");
@@ -77,9 +95,25 @@ void ShaderProgram::setCamera(const Camera& camera)
 {
     const QMatrix4x4& world = camera.worldMatrix();
     const QMatrix4x4 view = world.inverted();
-    program.setUniformValue(viewProjectionMatrixLocation, camera.projectionMatrix() * view);
-    program.setUniformValue(lightDirectionLocation, world.column(2).toVector3D());
-    program.setUniformValue(cameraPositionLocation, world.column(3).toVector3D());
+    viewProjection = camera.projectionMatrix() * view;
+    lightDirection = world.column(2).toVector3D();
+    cameraPosition = world.column(3).toVector3D();
+    uploadCamera();
+}
+
+void ShaderProgram::setCameraOf(const ShaderProgram& other)
+{
+    viewProjection = other.viewProjection;
+    lightDirection = other.lightDirection;
+    cameraPosition = other.cameraPosition;
+    uploadCamera();
+}
+
+void ShaderProgram::uploadCamera()
+{
+    program.setUniformValue(viewProjectionMatrixLocation, viewProjection);
+    program.setUniformValue(lightDirectionLocation, lightDirection);
+    program.setUniformValue(cameraPositionLocation, cameraPosition);
 }
 
 void ShaderProgram::setModelMatrix(const QMatrix4x4& model)
@@ -101,10 +135,7 @@ void ShaderProgram::setMaterial(const Material& material)
         program.setUniformValue(diffuseLocation, 0.0f, 0.0f, 0.0f, 1.0f);
 
     program.setUniformValue(refractiveIndexLocation, GLfloat(material.refractiveIndex()));
-    // Exact comparison on purpose: only an index of exactly 1 switches
-    // refraction off; a NaN index counts as different.
-    const bool refracts = !(material.refractiveIndex() == 1.0f);
-    program.setUniformValue(enableRefractionLocation, GLint(refracts ? 1 : 0));
+    program.setUniformValue(enableRefractionLocation, GLint(material.refracts() ? 1 : 0));
 }
 
 void ShaderProgram::setVertexBuffer()
@@ -145,4 +176,19 @@ void ShaderProgram::disableVertexArray()
 void ShaderProgram::disableNormalArray()
 {
     program.disableAttributeArray(normalLocation);
+}
+
+void ShaderProgram::setAttributeBuffer(int location, int offset, int tupleSize, int stride)
+{
+    program.setAttributeBuffer(location, GL_FLOAT, offset, tupleSize, stride);
+}
+
+void ShaderProgram::enableAttributeArray(int location)
+{
+    program.enableAttributeArray(location);
+}
+
+void ShaderProgram::disableAttributeArray(int location)
+{
+    program.disableAttributeArray(location);
 }

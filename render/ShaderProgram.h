@@ -1,32 +1,43 @@
 #ifndef LUMEQ_SHADERPROGRAM_H
 #define LUMEQ_SHADERPROGRAM_H
 
+#include <QByteArray>
 #include <QGLShaderProgram>
 #include <QMatrix4x4>
 #include <QString>
+#include <QStringList>
 #include <QVector3D>
 
 class Camera;
 class Material;
 
-// The one GLSL program everything is drawn with. Attribute and uniform
-// locations are looked up once, in build(); the upload operations only use
-// the cached ints. Every operation needs the view's GL context current.
+// A GLSL program with the camera, model and material uniforms of the shared
+// shading: by default the one every mesh is drawn with; the particle spheres
+// build another from their own shaders. Attribute and uniform locations are
+// looked up once, in build(); the upload operations only use the cached ints.
+// Every operation needs the view's GL context current.
 class ShaderProgram
 {
 public:
     ShaderProgram();
 
-    // Compiles and links the two shaders (the bundled ones unless other
-    // paths are given) and caches the locations. A failure is reported on
-    // standard error; if either shader fails to compile, neither is linked,
-    // so every location is -1. The program is then used all the same, and
-    // GL ignores uploads to the missing locations.
+    // Compiles the vertex shader and every fragment shader (the bundled mesh
+    // shaders unless other paths are given), links them into one program and
+    // caches the locations. `definitions`, preprocessor lines, go into every
+    // source right after its #version line. A failure is reported on
+    // standard error; if any shader fails to compile, none is linked, so
+    // every location is -1. The program is then used all the same, and GL
+    // ignores uploads to the missing locations.
     void build(const QString& vertexShaderPath = QStringLiteral(":/Shaders/Refraction.vs"),
-               const QString& fragmentShaderPath = QStringLiteral(":/Shaders/Refraction.fs"));
+               const QStringList& fragmentShaderPaths = { QStringLiteral(":/Shaders/Refraction.fs"),
+                                                          QStringLiteral(":/Shaders/Shading.fs") },
+               const QByteArray& definitions = QByteArray());
     void bind();
 
     void setCamera(const Camera& camera);
+    // Uploads the camera that `other` was last given: a second program
+    // drawing into the same frame sees what the first one sees.
+    void setCameraOf(const ShaderProgram& other);
     void setModelMatrix(const QMatrix4x4& model);
     void setMaterial(const Material& material);
 
@@ -38,6 +49,14 @@ public:
     void enableNormalArray();
     void disableVertexArray();
     void disableNormalArray();
+
+    // Attributes of other names, for programs with shaders of their own:
+    // look the location up once, after build(), and keep it.
+    int attributeLocation(const char* name) const { return program.attributeLocation(name); }
+    // The attribute reads floats from the bound array buffer.
+    void setAttributeBuffer(int location, int offset, int tupleSize, int stride);
+    void enableAttributeArray(int location);
+    void disableAttributeArray(int location);
 
     // Read access for inspection.
     GLuint programId() const { return program.programId(); }
@@ -55,6 +74,9 @@ public:
     int refractiveIndexUniform() const { return refractiveIndexLocation; }
 
 private:
+    bool addShader(QGLShader::ShaderType type, const QString& path, const QByteArray& definitions);
+    void uploadCamera();
+
     QGLShaderProgram program;
     int vertexLocation;
     int normalLocation;
@@ -67,6 +89,10 @@ private:
     int diffuseLocation;
     int enableRefractionLocation;
     int refractiveIndexLocation;
+    // The camera of the frame, as last uploaded.
+    QMatrix4x4 viewProjection;
+    QVector3D lightDirection;
+    QVector3D cameraPosition;
 };
 
 #endif

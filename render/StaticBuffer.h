@@ -4,8 +4,8 @@
 #include <QGLBuffer>
 #include <QVector>
 
-// Fills a GL buffer once with data that never changes: the shape and
-// particle meshes. Needs the GL context current.
+// Fills a GL buffer once with data that never changes: the shape meshes.
+// Needs the GL context current.
 class StaticBuffer
 {
 public:

@@ -203,11 +203,11 @@ TEST_F(MainWindowTest, FrameDrawsSkyBoxAndFluidButNeverContainer)
         auto* skyBox = dynamic_cast<Geometry*>(scene->childObjects().at(1));
         ASSERT_NE(nullptr, skyBox);
         EXPECT_TRUE(skyBox->hasMesh()) << "row " << row;
-        EXPECT_TRUE(scene->fluid()->particleStore().hasMesh()) << "row " << row;
+        EXPECT_TRUE(scene->fluid()->particleRenderer().isBuilt()) << "row " << row;
         EXPECT_FALSE(scene->fluid()->container()->hasMesh()) << "row " << row;
     }
     // Scenes never shown were never drawn.
-    EXPECT_FALSE(sceneAt(3)->fluid()->particleStore().hasMesh());
+    EXPECT_FALSE(sceneAt(3)->fluid()->particleRenderer().isBuilt());
 }
 
 TEST_F(MainWindowTest, ResizeSetsCameraAspectBeforeNextFrame)

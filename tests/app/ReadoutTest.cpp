@@ -44,7 +44,9 @@ TEST_F(ReadoutTest, OverlaysShowInTheTopLeftCornerOnlyWhenAskedFor)
     QTest::keyClick(view, Qt::Key_P); // paused: every frame shows the same
     ASSERT_TRUE(view->isPaused());
     frame();
-    const QRect readoutCorner(12, 12, 60, 40);
+    // Within the panel's first line, which it has from the first frame
+    // ("measuring..." until a second of frames gives figures).
+    const QRect readoutCorner(10, 10, 80, 24);
     const QRect helpArea(250, 12, 60, 60);
     const QImage plain = frame();
     EXPECT_LT(darkShare(plain, readoutCorner), 0.2);

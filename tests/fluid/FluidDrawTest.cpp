@@ -10,6 +10,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
+#include <cmath>
+
 namespace {
 
 const int viewSize = 64;
@@ -56,25 +58,62 @@ protected:
 
 } // namespace
 
-TEST_F(FluidDraw, ParticleModeBuildsTheSphereMeshAndDrawsEachParticle)
+TEST_F(FluidDraw, ParticleModeDrawsEachParticleAsASphere)
 {
-    EXPECT_FALSE(fluid->particleStore().hasMesh());
+    EXPECT_FALSE(fluid->particleRenderer().isBuilt());
     render();
-    EXPECT_TRUE(fluid->particleStore().hasMesh());
-    EXPECT_EQ(fluid->particleStore().indexCount(), 540);
+    EXPECT_TRUE(fluid->particleRenderer().isBuilt());
+    EXPECT_EQ(fluid->particleRenderer().capacity(), 1);
     EXPECT_NE(context.pixel(viewSize / 2, viewSize / 2), clearColour);
     EXPECT_EQ(context.pixel(1, 1), clearColour);
-    // The sphere follows its particle out of the view.
+    // The sphere follows its particle out of the view, and the fluid's node.
     fluid->placeParticle(0, QVector3D(5, 0, 0), QVector3D(0, 0, 0));
     render();
     EXPECT_EQ(context.pixel(viewSize / 2, viewSize / 2), clearColour);
+    fluid->localMatrix().translate(-5.0f, 0.0f, 0.0f);
+    render();
+    EXPECT_NE(context.pixel(viewSize / 2, viewSize / 2), clearColour);
 }
 
-TEST_F(FluidDraw, SurfaceModeDrawsThePolygonisedFieldWithoutParticleMesh)
+// On the middle row the sphere of radius r, seen from distance d, reaches
+// tan(asin(r / d)) / tan(30 degrees) of the half width from the middle.
+TEST_F(FluidDraw, ParticleIsTheSphereOfItsVolume)
+{
+    for (float volume : { 0.75f, 0.3f, 0.1f }) {
+        fluid->particleStore()[0].volume = volume;
+        render();
+        const double r = ParticleStore::radiusOfVolume(volume);
+        const double reach = std::tan(std::asin(r / 1.5)) / std::tan(M_PI / 6) * (viewSize / 2);
+        const int y = viewSize / 2;
+        EXPECT_NE(context.pixel(int(viewSize / 2 + reach - 1.5), y), clearColour) << "volume " << volume;
+        EXPECT_EQ(context.pixel(int(std::ceil(viewSize / 2 + reach + 1.5)), y), clearColour) << "volume " << volume;
+        EXPECT_NE(context.pixel(int(std::ceil(viewSize / 2 - reach + 1.5)), y), clearColour) << "volume " << volume;
+        EXPECT_EQ(context.pixel(int(viewSize / 2 - reach - 1.5), y), clearColour) << "volume " << volume;
+    }
+}
+
+// What follows the fluid in the frame is drawn by the meshes' program, with
+// no attribute array left switched on.
+TEST_F(FluidDraw, ParticleModeLeavesTheMeshesProgramBound)
+{
+    render();
+    GLint current = 0;
+    gl->glGetIntegerv(GL_CURRENT_PROGRAM, &current);
+    EXPECT_EQ(GLuint(current), program.programId());
+    GLint attributes = 0;
+    gl->glGetIntegerv(GL_MAX_VERTEX_ATTRIBS, &attributes);
+    for (int i = 0; i < attributes; ++i) {
+        GLint enabled = 1;
+        gl->glGetVertexAttribiv(GLuint(i), GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0) << "attribute " << i;
+    }
+}
+
+TEST_F(FluidDraw, SurfaceModeDrawsThePolygonisedFieldWithoutParticles)
 {
     fluid->toggleDrawMode();
     render();
-    EXPECT_FALSE(fluid->particleStore().hasMesh());
+    EXPECT_FALSE(fluid->particleRenderer().isBuilt());
     EXPECT_GT(fluid->surfacePolygonizer().vertexCount(), 0);
     EXPECT_NE(context.pixel(viewSize / 2, viewSize / 2), clearColour);
     EXPECT_EQ(context.pixel(1, 1), clearColour);

@@ -233,23 +233,40 @@ TEST(SteadyFrame, DrawingParticlesAndSurfaceAllocatesNothing)
     SPH& fluid = *scene->fluid();
     fluid.step(0.01f);
     scene->updateWorldMatrix();
-    // Warm-up: the first draws build the sphere mesh and size the arrays.
-    fluid.draw(&program);
-    fluid.toggleDrawMode();
-    fluid.draw(&program);
-    fluid.toggleDrawMode();
+    // Warm-up: the first draws build the spheres' programs and stream
+    // buffer, and size the arrays. The GL driver compiles variants of each
+    // program for the state left by the draw before (through libc and
+    // LLVM, which the filter above cannot tell from ours); Mesa's llvmpipe
+    // stops after three rounds of the looks in turn.
+    for (int round = 0; round < 4; ++round) {
+        for (int look = 0; look < 2; ++look) {
+            fluid.draw(&program);
+            fluid.toggleRefraction();
+        }
+        fluid.toggleDrawMode();
+        fluid.draw(&program);
+        fluid.toggleDrawMode();
+    }
+    ASSERT_TRUE(fluid.particleRenderer().isBuilt());
+    ASSERT_EQ(fluid.particleRenderer().capacity(), fluid.particleStore().count());
 
-    // Particles, then the polygonised surface, each drawn twice.
-    const long particles = allocationsDuring([&] {
-        fluid.draw(&program);
-        fluid.draw(&program);
-    });
+    // Grey and refracting particles, then the polygonised surface, each
+    // drawn twice.
+    long particles[2] = { 0, 0 };
+    for (long& counted : particles) {
+        counted = allocationsDuring([&] {
+            fluid.draw(&program);
+            fluid.draw(&program);
+        });
+        fluid.toggleRefraction();
+    }
     fluid.toggleDrawMode();
     const long surface = allocationsDuring([&] {
         fluid.draw(&program);
         fluid.draw(&program);
     });
     omp_set_num_threads(saved);
-    EXPECT_EQ(particles, 0);
+    EXPECT_EQ(particles[0], 0);
+    EXPECT_EQ(particles[1], 0);
     EXPECT_EQ(surface, 0);
 }

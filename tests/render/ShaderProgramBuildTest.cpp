@@ -57,6 +57,16 @@ const char* const fragmentWithoutMain =
     "#version 120\n"
     "vec4 shade() { return vec4(1.0); }\n";
 
+// A fragment shader that leaves its colour to a function of another file.
+const char* const fragmentCallingColour =
+    "#version 120\n"
+    "vec4 colour();\n"
+    "void main() { gl_FragColor = colour(); }\n";
+// Needs RED defined before it compiles.
+const char* const colourWithDefinedRed =
+    "#version 120\n"
+    "vec4 colour() { return vec4(RED, 0.0, 1.0, 1.0); }\n";
+
 } // namespace
 
 TEST_F(ShaderProgramBuild, BundledShadersLinkSilentlyAndEveryLocationIsFound)
@@ -118,7 +128,7 @@ TEST_F(ShaderProgramBuild, FailureIsReportedAndLeavesEveryLocationMissing)
 
         ShaderProgram program;
         StderrCapture capture;
-        program.build(vertexPath, fragmentPath);
+        program.build(vertexPath, { fragmentPath });
         program.bind();
         program.setMaterial(Material(1.33f));
         QMatrix4x4 model;
@@ -157,5 +167,50 @@ TEST_F(ShaderProgramBuild, FailureIsReportedAndLeavesEveryLocationMissing)
         program.disableVertexArray();
         gl->glFinish();
         gl->glUseProgram(0);
+    }
+}
+
+// Fragment files link into one program, and the definitions reach every
+// file right after its #version line.
+TEST_F(ShaderProgramBuild, FragmentFilesLinkTogetherWithTheGivenDefinitions)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString vertexPath = dir.filePath("plain.vs");
+    const QString mainPath = dir.filePath("main.fs");
+    const QString colourPath = dir.filePath("colour.fs");
+    writeTextFile(vertexPath, validVertexShader);
+    writeTextFile(mainPath, fragmentCallingColour);
+    writeTextFile(colourPath, colourWithDefinedRed);
+
+    {
+        SCOPED_TRACE("with the definition");
+        ShaderProgram program;
+        StderrCapture capture;
+        program.build(vertexPath, { mainPath, colourPath }, "#define RED 1.0\n");
+        EXPECT_EQ(capture.finish(), "");
+        ASSERT_TRUE(program.isLinked());
+        program.bind();
+        QOpenGLFunctions* gl = currentGLFunctions();
+        gl->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        const QVector3D corners[3] = {{-1, -1, 0}, {3, -1, 0}, {-1, 3, 0}};
+        program.setVertexArray(corners);
+        program.enableVertexArray();
+        gl->glDrawArrays(GL_TRIANGLES, 0, 3);
+        program.disableVertexArray();
+        EXPECT_EQ(context->pixel(32, 32), qRgba(255, 0, 255, 255));
+        gl->glUseProgram(0);
+    }
+    {
+        SCOPED_TRACE("without it");
+        ShaderProgram program;
+        StderrCapture capture;
+        program.build(vertexPath, { mainPath, colourPath });
+        const std::string errors = capture.finish();
+        // Nothing was linked but the empty program.
+        EXPECT_EQ(program.vertexAttributeLocation(), -1);
+        EXPECT_NE(errors.find(qPrintable(colourPath)), std::string::npos) << errors;
+        EXPECT_EQ(errors.find(qPrintable("shader " + mainPath)), std::string::npos) << errors;
     }
 }

@@ -248,3 +248,36 @@ TEST_F(ShaderProgramUniforms, SetCameraUploadsViewProjectionZAxisAndPosition)
         EXPECT_NEAR(uploaded[15], std::sqrt(8.0f), 1e-5f);
     }
 }
+
+// A second program drawing into the same frame gets the very values the
+// first was given, though the first is no longer bound.
+TEST_F(ShaderProgramUniforms, SetCameraOfUploadsTheCameraAnotherProgramWasGiven)
+{
+    Camera camera(nullptr, 45.0f, 64, 32, 0.5f, 20.0f);
+    camera.lookAt(QVector3D(1, 2, -2), QVector3D(0, 0.5f, 0), QVector3D(0, 1, 0));
+    camera.updateWorldMatrix();
+    program->setCamera(camera);
+
+    ShaderProgram second;
+    second.build();
+    ASSERT_TRUE(second.isLinked());
+    second.bind();
+    second.setCameraOf(*program);
+
+    const int locations[3][2] = {
+        {program->viewProjectionMatrixUniform(), second.viewProjectionMatrixUniform()},
+        {program->lightDirectionUniform(), second.lightDirectionUniform()},
+        {program->cameraPositionUniform(), second.cameraPositionUniform()},
+    };
+    for (int u = 0; u < 3; ++u) {
+        float first[16];
+        float copied[16];
+        for (int i = 0; i < 16; ++i)
+            first[i] = copied[i] = -12345.0f;
+        gl->glGetUniformfv(program->programId(), locations[u][0], first);
+        gl->glGetUniformfv(second.programId(), locations[u][1], copied);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(copied[i], first[i]) << "uniform " << u << " component " << i;
+    }
+    EXPECT_NE(second.programId(), program->programId());
+}

@@ -1,0 +1,95 @@
+#include "render/ParticleRenderer.h"
+
+#include "fluid/ParticleStore.h"
+#include "render/Material.h"
+
+#include <cmath>
+#include <cstddef>
+
+ParticleRenderer::ParticleRenderer()
+    : buffer(QGLBuffer::VertexBuffer)
+    , capacityParticles(0)
+{
+}
+
+ParticleRenderer::~ParticleRenderer()
+{
+    buffer.destroy();
+}
+
+int ParticleRenderer::kindOf(const Material& material)
+{
+    return (material.isUsingCubemap() ? 2 : 0) + (material.refracts() ? 1 : 0);
+}
+
+void ParticleRenderer::build(int kind)
+{
+    Program& program = programs[kind];
+    QByteArray definitions = "#define MATERIAL_USES_CUBEMAP ";
+    definitions += kind & 2 ? "true\n" : "false\n";
+    definitions += "#define MATERIAL_REFRACTS ";
+    definitions += kind & 1 ? "true\n" : "false\n";
+    program.shaders.build(QStringLiteral(":/Shaders/SphereImpostor.vs"),
+                          { QStringLiteral(":/Shaders/SphereImpostor.fs"), QStringLiteral(":/Shaders/Shading.fs") },
+                          definitions);
+    program.sphereLocation = program.shaders.attributeLocation("sphere");
+    program.cornerLocation = program.shaders.attributeLocation("corner");
+    program.built = true;
+}
+
+void ParticleRenderer::fillVertices(const ParticleStore& particles, const QMatrix4x4& worldMatrix)
+{
+    // Rotation and translation leave a sphere's radius alone; a scale
+    // multiplies it by the cube root of the change of volume.
+    const float scale = float(std::cbrt(std::fabs(worldMatrix.determinant())));
+    const float corners[4][2] = { { -1.0f, -1.0f }, { 1.0f, -1.0f }, { 1.0f, 1.0f }, { -1.0f, 1.0f } };
+    const Particle* particle = particles.constData();
+    Vertex* out = vertices.data();
+    for (int i = 0; i < particles.count(); ++i, ++particle) {
+        const QVector3D centre = worldMatrix.map(particle->position);
+        const float radius = ParticleStore::radiusOfVolume(particle->volume) * scale;
+        for (const float* corner : corners)
+            *out++ = { centre.x(), centre.y(), centre.z(), radius, corner[0], corner[1] };
+    }
+}
+
+void ParticleRenderer::draw(const ParticleStore& particles, const QMatrix4x4& worldMatrix, const Material& material,
+                            ShaderProgram* meshes)
+{
+    if (!buffer.isCreated()) {
+        buffer.create();
+        buffer.setUsagePattern(QGLBuffer::StreamDraw);
+    }
+    const int count = particles.count();
+    if (count == 0)
+        return;
+    const int kind = kindOf(material);
+    Program& program = programs[kind];
+    if (!program.built)
+        build(kind);
+    ShaderProgram& spheres = program.shaders;
+
+    buffer.bind();
+    if (count > capacityParticles) {
+        capacityParticles = count;
+        vertices.resize(size_t(4 * count));
+        buffer.allocate(int(vertices.size() * sizeof(Vertex)));
+    }
+    fillVertices(particles, worldMatrix);
+    buffer.write(0, vertices.data(), int(4 * count * sizeof(Vertex)));
+
+    spheres.bind();
+    spheres.setCameraOf(*meshes);
+    spheres.setMaterial(material);
+    spheres.setAttributeBuffer(program.sphereLocation, int(offsetof(Vertex, x)), 4, int(sizeof(Vertex)));
+    spheres.setAttributeBuffer(program.cornerLocation, int(offsetof(Vertex, cornerX)), 2, int(sizeof(Vertex)));
+    spheres.enableAttributeArray(program.sphereLocation);
+    spheres.enableAttributeArray(program.cornerLocation);
+    buffer.release();
+
+    glDrawArrays(GL_QUADS, 0, 4 * count);
+
+    spheres.disableAttributeArray(program.sphereLocation);
+    spheres.disableAttributeArray(program.cornerLocation);
+    meshes->bind();
+}

@@ -1,0 +1,121 @@
+#include "fluid/ParticleStore.h"
+#include "fluid/SPH.h"
+#include "render/Material.h"
+#include "render/ParticleRenderer.h"
+#include "render/ShaderProgram.h"
+#include "scene/Scene.h"
+#include "scene/SceneSphere.h"
+#include "scene/SceneSphereHighRes.h"
+#include "tests/support/GLTestContext.h"
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <memory>
+
+// Every draw call of the program goes through these two functions: the
+// library is linked into this test statically, so its calls bind to the
+// definitions below, which count them and pass them on to the GL library.
+
+namespace {
+
+int drawCalls = 0;
+GLsizei lastVertexCount = 0;
+
+template <typename Function>
+Function next(const char* name)
+{
+    void* symbol = dlsym(RTLD_NEXT, name);
+    if (!symbol)
+        std::abort();
+    return reinterpret_cast<Function>(symbol);
+}
+
+} // namespace
+
+extern "C" {
+void glDrawArrays(GLenum mode, GLint first, GLsizei count)
+{
+    static const auto real = next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+    ++drawCalls;
+    lastVertexCount = count;
+    real(mode, first, count);
+}
+
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const GLvoid* indices)
+{
+    static const auto real = next<void (*)(GLenum, GLsizei, GLenum, const GLvoid*)>("glDrawElements");
+    ++drawCalls;
+    lastVertexCount = count;
+    real(mode, count, type, indices);
+}
+}
+
+namespace {
+
+class ParticleDrawCalls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        context.makeCurrent();
+        glEnable(GL_DEPTH_TEST);
+        meshes.build();
+        ASSERT_TRUE(meshes.isLinked());
+        meshes.bind();
+        camera.lookAt(QVector3D(0, 2, -2), QVector3D(0, 0, 0), QVector3D(0, 1, 0));
+        camera.updateWorldMatrix();
+        meshes.setCamera(camera);
+    }
+
+    GLTestContext context { 64, 64 };
+    ShaderProgram meshes;
+    Camera camera { nullptr, 45.0f, 64, 64, 0.01f, 200.0f };
+};
+
+} // namespace
+
+TEST_F(ParticleDrawCalls, OneCallDrawsEveryParticleWhateverTheirCount)
+{
+    ParticleRenderer renderer;
+    const Material looks[] = { Material(QColor(128, 128, 128)), Material(1.33f) };
+    for (int count : { 1, 100, 3000, 25000 }) {
+        // Particles of the scenes' size on a grid about the origin.
+        ParticleStore store(count);
+        for (int i = 0; i < count; ++i) {
+            store[i].position = QVector3D(i % 30, (i / 30) % 30, i / 900) * 0.03f - QVector3D(0.45f, 0.45f, 0.45f);
+            store[i].volume = 0.5f / 3000;
+        }
+        for (const Material& look : looks) {
+            drawCalls = 0;
+            renderer.draw(store, QMatrix4x4(), look, &meshes);
+            EXPECT_EQ(drawCalls, 1) << count << " particles";
+            EXPECT_EQ(lastVertexCount, 4 * count) << count << " particles";
+        }
+    }
+}
+
+// The sky box and the particles: two calls, for 3000 and for 25,000
+// particles alike.
+TEST_F(ParticleDrawCalls, FrameOfTheParticleLookMakesTwoCalls)
+{
+    for (int index = 0; index < 2; ++index) {
+        std::srand(1);
+        const std::unique_ptr<Scene> scene = index == 0 ? std::unique_ptr<Scene>(new SceneSphere)
+                                                        : std::unique_ptr<Scene>(new SceneSphereHighRes);
+        scene->resize(64, 64);
+        scene->updateWorldMatrix();
+        meshes.setCamera(*scene->camera());
+        ASSERT_EQ(scene->fluid()->drawMode(), 0u);
+        for (int frame = 0; frame < 2; ++frame) {
+            drawCalls = 0;
+            scene->draw(&meshes);
+            EXPECT_EQ(drawCalls, 2) << "scene " << index << " frame " << frame;
+            EXPECT_EQ(lastVertexCount, 4 * scene->fluid()->particleStore().count());
+        }
+    }
+}
