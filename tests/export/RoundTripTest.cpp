@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <cmath>
+#include <ostream>
 
 // Short headless runs of every scene, read back by the readers users have
 // (VTK for .vtp and .ply, XML for the .pvd) and compared bit for bit with
@@ -27,6 +28,19 @@ struct RunCase
     float dt;      // 0: the scene's longest step
     int threads;   // 0: all
 };
+
+// Names the case in test listings: the scene and what differs from a plain run.
+void PrintTo(const RunCase& c, std::ostream* os)
+{
+    *os << c.scene << " steps=" << c.steps << " every=" << c.every << " tilt=" << c.tilt
+        << (c.surface ? " surface" : "");
+    if (c.particles)
+        *os << " particles=" << c.particles;
+    if (c.dt > 0.0f)
+        *os << " dt=" << c.dt;
+    if (c.threads)
+        *os << " threads=" << c.threads;
+}
 
 QString frameName(const char* stem, int frame)
 {

@@ -5,10 +5,9 @@
 #include "scene/SceneCube.h"
 #include "scene/SceneSphere.h"
 #include "tests/support/GLTestContext.h"
+#include "tests/support/ScopedThreadCount.h"
 
 #include <gtest/gtest.h>
-
-#include <omp.h>
 
 #include <atomic>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <dlfcn.h>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A steady frame allocates nothing on the heap: every C and C++ allocation
@@ -145,15 +145,10 @@ std::vector<int> capacities(const NeighbourGrid& grid)
 class ThreadCount : public ::testing::TestWithParam<int>
 {
 protected:
-    void SetUp() override
-    {
-        saved = omp_get_max_threads();
-        omp_set_num_threads(GetParam());
-    }
-    void TearDown() override { omp_set_num_threads(saved); }
+    void SetUp() override { threads.emplace(GetParam()); }
 
 private:
-    int saved = 1;
+    std::optional<ScopedThreadCount> threads;
 };
 
 } // namespace
@@ -215,8 +210,7 @@ INSTANTIATE_TEST_SUITE_P(TwoThreads, ThreadCount, ::testing::Values(2));
 
 TEST(SteadyFrame, DrawingParticlesAndSurfaceAllocatesNothing)
 {
-    const int saved = omp_get_max_threads();
-    omp_set_num_threads(2);
+    const ScopedThreadCount threads(2);
     GLTestContext context(64, 64);
     context.show();
     context.makeCurrent();
@@ -265,7 +259,6 @@ TEST(SteadyFrame, DrawingParticlesAndSurfaceAllocatesNothing)
         fluid.draw(&program);
         fluid.draw(&program);
     });
-    omp_set_num_threads(saved);
     EXPECT_EQ(particles[0], 0);
     EXPECT_EQ(particles[1], 0);
     EXPECT_EQ(surface, 0);
