@@ -7,6 +7,7 @@ bool FrameStats::add(const Frame& frame)
     total.steps += frame.steps;
     total.stepSeconds += frame.stepSeconds;
     total.simulatedSeconds += frame.simulatedSeconds;
+    total.coveredSeconds += frame.coveredSeconds;
     total.surfaceSeconds += frame.surfaceSeconds;
     extractions += frame.surfaceExtracted ? 1 : 0;
     // Frame times summed in binary fall a hair short of round figures.
@@ -19,7 +20,7 @@ bool FrameStats::add(const Frame& frame)
     last.stepMilliseconds = total.steps > 0 ? 1000.0 * total.stepSeconds / total.steps : 0.0;
     last.surfaceMilliseconds = extractions > 0 ? 1000.0 * total.surfaceSeconds / extractions : 0.0;
     last.drawMilliseconds = 1000.0 * total.drawSeconds() / frames;
-    last.realTime = total.simulatedSeconds / wall;
+    last.realTime = total.coveredSeconds > 0.0 ? total.simulatedSeconds / total.coveredSeconds : 0.0;
     ++summaries;
     restart();
     return true;

@@ -15,6 +15,11 @@ public:
         int steps = 0;
         double stepSeconds = 0.0;      // all of the frame's steps
         double simulatedSeconds = 0.0; // liquid time the steps advanced
+        // The wall time those steps stood for: from the tick before this
+        // frame's to its own. The frame's own work comes after it, so a long
+        // frame (a look switched, a window moved) is set against the time
+        // it made up, not against the next frame's.
+        double coveredSeconds = 0.0;
         bool surfaceExtracted = false;
         double surfaceSeconds = 0.0;
         // Drawing and everything else: the frame less its steps and surface.

@@ -91,6 +91,7 @@ void GLWidget::paintGL()
             emit statsUpdated();
     }
     frame = FrameStats::Frame();
+    frame.coveredSeconds = clock.frameSeconds();
     framePending = true;
 
     shownScene->updateWorldMatrix();

@@ -3,6 +3,7 @@
 #include "app/GLWidget.h"
 #include "app/HeadlessRun.h"
 #include "app/MainWindow.h"
+#include "app/WaitPolicy.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -37,6 +38,7 @@ int main(int argc, char** argv)
     case CommandLine::Action::OpenWindow:
         break;
     }
+    WaitPolicy::sleepWhileIdle(argv);
 
     if (!DisplayCheck::displayUsable(argc, argv)) {
         std::fprintf(stderr,

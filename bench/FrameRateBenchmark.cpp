@@ -1,6 +1,7 @@
 #include "app/GLWidget.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowUi.h"
+#include "app/WaitPolicy.h"
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
 
@@ -59,6 +60,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP workers wait as in the program's window.
+    WaitPolicy::sleepWhileIdle(argv);
     QApplication application(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
@@ -97,6 +100,8 @@ int main(int argc, char** argv)
                         window.scene(row)->fluid()->particleStore().count(), looks[look], median(rates),
                         median(realTimes), frames);
             std::fflush(stdout);
+            // Where the frames' time went: the window's last second of figures.
+            std::fprintf(stderr, "%s\n", qPrintable(view->statsLine()));
         }
         // Back to grey particles for the next scene.
         QTest::keyClick(view, Qt::Key_R);

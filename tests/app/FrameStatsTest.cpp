@@ -14,6 +14,7 @@ FrameStats::Frame frame(double wall, int steps, double stepSeconds, double simul
     f.steps = steps;
     f.stepSeconds = stepSeconds;
     f.simulatedSeconds = simulated;
+    f.coveredSeconds = wall;
     f.surfaceExtracted = extracted;
     f.surfaceSeconds = surfaceSeconds;
     return f;
@@ -51,6 +52,22 @@ TEST(FrameStats, SumsASecondOfFramesIntoPerFramePerStepAndPerExtractionFigures)
     EXPECT_EQ(stats.summary().stepMilliseconds, 0.0);
     EXPECT_EQ(stats.summary().surfaceMilliseconds, 0.0);
     EXPECT_EQ(stats.summary().realTime, 0.0);
+}
+
+TEST(FrameStats, LiquidTimeIsSetAgainstTheWallTimeItMadeUp)
+{
+    // A window that opens with a frame whose steps made up 200 ms of wall
+    // time (a look was switched) and then keeps the clock: the liquid kept
+    // the clock, although that frame's own work took only 25 ms.
+    FrameStats stats;
+    FrameStats::Frame first = frame(0.025, 20, 0.02, 0.2, false, 0.0);
+    first.coveredSeconds = 0.2;
+    ASSERT_FALSE(stats.add(first));
+    for (int n = 1; n < 39; ++n)
+        ASSERT_FALSE(stats.add(frame(0.025, 3, 0.006, 0.025, false, 0.0))) << n;
+    ASSERT_TRUE(stats.add(frame(0.025, 3, 0.006, 0.025, false, 0.0)));
+    EXPECT_NEAR(stats.summary().realTime, 1.0, 1e-9);
+    EXPECT_NEAR(stats.summary().framesPerSecond, 40.0, 1e-9);
 }
 
 TEST(FrameStats, StatsLineIsKeyValuePairsScriptsCanSplit)

@@ -72,6 +72,45 @@ TEST(Program, WithoutDisplayPrintsOneSentenceAndExitsWithOne)
     }
 }
 
+TEST(Program, WindowLetsIdleOpenMPWorkersSleepUnlessTheUserChoseAPolicy)
+{
+    // OpenMP shows the settings it read at load with OMP_DISPLAY_ENV; the
+    // spin count is what the wait policy decides. No display is needed: the
+    // program settles the policy before it looks for one.
+    struct PolicyCase {
+        QStringList arguments;
+        const char* policy; // in the environment; null: unset
+        int starts;         // times OpenMP was loaded
+        const char* spinCount;
+    };
+    const PolicyCase cases[] = {
+        {{}, nullptr, 2, "'0'"},                                // window: sleeps
+        {{}, "active", 1, "'30000000000'"},                      // the user's choice stays
+        {{"--headless", "--help"}, nullptr, 1, "'300000'"},      // no window: OpenMP's default
+    };
+    for (const PolicyCase& c : cases) {
+        const QString label = c.arguments.join(QLatin1Char(' ')) + QStringLiteral(" policy ") +
+                              QString::fromLatin1(c.policy ? c.policy : "unset");
+        QProcess process;
+        QProcessEnvironment environment =
+            environmentWithout({"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OMP_WAIT_POLICY", "GOMP_SPINCOUNT"});
+        environment.insert(QStringLiteral("OMP_DISPLAY_ENV"), QStringLiteral("verbose"));
+        if (c.policy)
+            environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QString::fromLatin1(c.policy));
+        process.setProcessEnvironment(environment);
+        process.start(QStringLiteral(LUMEQ_EXECUTABLE), c.arguments);
+        ASSERT_TRUE(process.waitForFinished(patienceMilliseconds)) << qPrintable(label);
+        const QString error = QString::fromLocal8Bit(process.readAllStandardError());
+        EXPECT_EQ(c.starts, error.count(QStringLiteral("OPENMP DISPLAY ENVIRONMENT BEGIN"))) << qPrintable(label);
+        const QRegularExpressionMatch last =
+            QRegularExpression(QStringLiteral("GOMP_SPINCOUNT = (\\S+)\\s*(?!.*GOMP_SPINCOUNT)"),
+                               QRegularExpression::DotMatchesEverythingOption)
+                .match(error);
+        ASSERT_TRUE(last.hasMatch()) << qPrintable(label) << qPrintable(error);
+        EXPECT_EQ(QString::fromLatin1(c.spinCount), last.captured(1)) << qPrintable(label);
+    }
+}
+
 TEST(Program, PaintsWithoutInputAndExitsWithZeroWhenClosed)
 {
     XConnection x;
