@@ -17,21 +17,12 @@ ParticleRenderer::~ParticleRenderer()
     buffer.destroy();
 }
 
-int ParticleRenderer::kindOf(const Material& material)
-{
-    return (material.isUsingCubemap() ? 2 : 0) + (material.refracts() ? 1 : 0);
-}
-
 void ParticleRenderer::build(int kind)
 {
     Program& program = programs[kind];
-    QByteArray definitions = "#define MATERIAL_USES_CUBEMAP ";
-    definitions += kind & 2 ? "true\n" : "false\n";
-    definitions += "#define MATERIAL_REFRACTS ";
-    definitions += kind & 1 ? "true\n" : "false\n";
     program.shaders.build(QStringLiteral(":/Shaders/SphereImpostor.vs"),
                           { QStringLiteral(":/Shaders/SphereImpostor.fs"), QStringLiteral(":/Shaders/Shading.fs") },
-                          definitions);
+                          ShaderProgram::materialDefinitions(kind));
     program.sphereLocation = program.shaders.attributeLocation("sphere");
     program.cornerLocation = program.shaders.attributeLocation("corner");
     program.built = true;
@@ -63,7 +54,7 @@ void ParticleRenderer::draw(const ParticleStore& particles, const QMatrix4x4& wo
     const int count = particles.count();
     if (count == 0)
         return;
-    const int kind = kindOf(material);
+    const int kind = ShaderProgram::materialKind(material);
     Program& program = programs[kind];
     if (!program.built)
         build(kind);

@@ -56,13 +56,10 @@ private:
         int cornerLocation = -1;
     };
 
-    // 0 to 3: whether the material shows the cube map, and whether it
-    // refracts.
-    static int kindOf(const Material& material);
     void build(int kind);
     void fillVertices(const ParticleStore& particles, const QMatrix4x4& worldMatrix);
 
-    Program programs[4];
+    Program programs[4]; // by ShaderProgram::materialKind()
     QGLBuffer buffer;
     int capacityParticles;
     // This frame's vertices before they go to the buffer; it only grows.

@@ -8,21 +8,19 @@
 
 #include <cstdio>
 
-ShaderProgram::ShaderProgram()
+ShaderProgram::Linked::Linked()
     : program(static_cast<QObject*>(nullptr))
-    , vertexLocation(-1)
-    , normalLocation(-1)
-    , viewProjectionMatrixLocation(-1)
-    , modelMatrixLocation(-1)
-    , normalMatrixLocation(-1)
-    , lightDirectionLocation(-1)
-    , cameraPositionLocation(-1)
-    , isUsingCubemapLocation(-1)
-    , diffuseLocation(-1)
-    , enableRefractionLocation(-1)
-    , refractiveIndexLocation(-1)
 {
 }
+
+ShaderProgram::ShaderProgram()
+    : general(new Linked)
+    , current(general.get())
+    , specialising(false)
+{
+}
+
+ShaderProgram::~ShaderProgram() = default;
 
 // An unreadable source leaves no compile log (or a stale one), so say why.
 static void reportCompileFailure(const char* stage, const QString& path, const QString& log)
@@ -34,31 +32,33 @@ static void reportCompileFailure(const char* stage, const QString& path, const Q
                      qPrintable(path), qPrintable(log.trimmed()));
 }
 
-bool ShaderProgram::addShader(QGLShader::ShaderType type, const QString& path, const QByteArray& definitions)
+bool ShaderProgram::addShader(Linked& linked, QGLShader::ShaderType type, const QString& path,
+                              const QByteArray& definitions)
 {
     if (definitions.isEmpty())
-        return program.addShaderFromSourceFile(type, path);
+        return linked.program.addShaderFromSourceFile(type, path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
     // Definitions may only follow the #version line.
     QByteArray source = file.readAll();
     source.insert(source.indexOf('\n') + 1, definitions);
-    return program.addShaderFromSourceCode(type, source);
+    return linked.program.addShaderFromSourceCode(type, source);
 }
 
-void ShaderProgram::build(const QString& vertexShaderPath, const QStringList& fragmentShaderPaths,
-                          const QByteArray& definitions)
+bool ShaderProgram::link(Linked& linked, const QString& vertexShaderPath, const QStringList& fragmentShaderPaths,
+                         const QByteArray& definitions)
 {
+    QGLShaderProgram& program = linked.program;
     bool compiled = true;
-    if (!addShader(QGLShader::Vertex, vertexShaderPath, definitions)) {
+    if (!addShader(linked, QGLShader::Vertex, vertexShaderPath, definitions)) {
         reportCompileFailure("vertex", vertexShaderPath, program.log());
         compiled = false;
     }
     // Desktop GL links several shader objects of one stage into a program:
     // the shading function is compiled once per program and shared.
     for (const QString& path : fragmentShaderPaths)
-        if (!addShader(QGLShader::Fragment, path, definitions)) {
+        if (!addShader(linked, QGLShader::Fragment, path, definitions)) {
             reportCompileFailure("fragment", path, program.log());
             compiled = false;
         }
@@ -68,27 +68,57 @@ void ShaderProgram::build(const QString& vertexShaderPath, const QStringList& fr
     // none, and the failure shows on screen.
     if (!compiled)
         program.removeAllShaders();
-    if (!program.link())
+    // The same attribute locations in every copy of a specialising program,
+    // so that arrays enabled under one are those disabled under another.
+    program.bindAttributeLocation("vertex", 0);
+    program.bindAttributeLocation("normal", 1);
+    const bool linkedOk = program.link();
+    if (!linkedOk)
         std::fprintf(stderr, "lumeq: could not link the shader program from %s and %s: %s\n",
                      qPrintable(vertexShaderPath), qPrintable(fragmentShaderPaths.join(QStringLiteral(", "))),
                      qPrintable(program.log().trimmed()));
 
-    vertexLocation = program.attributeLocation("vertex");
-    normalLocation = program.attributeLocation("normal");
-    viewProjectionMatrixLocation = program.uniformLocation("viewProjectionMatrix");
-    modelMatrixLocation = program.uniformLocation("modelMatrix");
-    normalMatrixLocation = program.uniformLocation("normalMatrix");
-    lightDirectionLocation = program.uniformLocation("light.direction");
-    cameraPositionLocation = program.uniformLocation("camera.position");
-    isUsingCubemapLocation = program.uniformLocation("material.isUsingCubemap");
-    diffuseLocation = program.uniformLocation("material.diffuse");
-    enableRefractionLocation = program.uniformLocation("material.enableRefraction");
-    refractiveIndexLocation = program.uniformLocation("material.refractiveIndex");
+    linked.vertex = program.attributeLocation("vertex");
+    linked.normal = program.attributeLocation("normal");
+    linked.viewProjectionMatrix = program.uniformLocation("viewProjectionMatrix");
+    linked.modelMatrix = program.uniformLocation("modelMatrix");
+    linked.normalMatrix = program.uniformLocation("normalMatrix");
+    linked.lightDirection = program.uniformLocation("light.direction");
+    linked.cameraPosition = program.uniformLocation("camera.position");
+    linked.isUsingCubemap = program.uniformLocation("material.isUsingCubemap");
+    linked.diffuse = program.uniformLocation("material.diffuse");
+    linked.enableRefraction = program.uniformLocation("material.enableRefraction");
+    linked.refractiveIndex = program.uniformLocation("material.refractiveIndex");
+    return compiled && linkedOk;
+}
+
+void ShaderProgram::build(const QString& vertexShaderPath, const QStringList& fragmentShaderPaths,
+                          const QByteArray& definitions)
+{
+    vertexPath = vertexShaderPath;
+    fragmentPaths = fragmentShaderPaths;
+    // Sources that fail once fail again: no copies of a broken program.
+    specialising = link(*general, vertexShaderPath, fragmentShaderPaths, definitions) && definitions.isEmpty();
+    current = general.get();
+}
+
+int ShaderProgram::materialKind(const Material& material)
+{
+    return (material.isUsingCubemap() ? 2 : 0) + (material.refracts() ? 1 : 0);
+}
+
+QByteArray ShaderProgram::materialDefinitions(int kind)
+{
+    QByteArray definitions = "#define MATERIAL_USES_CUBEMAP ";
+    definitions += kind & 2 ? "true\n" : "false\n";
+    definitions += "#define MATERIAL_REFRACTS ";
+    definitions += kind & 1 ? "true\n" : "false\n";
+    return definitions;
 }
 
 void ShaderProgram::bind()
 {
-    program.bind();
+    current->program.bind();
 }
 
 void ShaderProgram::setCamera(const Camera& camera)
@@ -111,84 +141,106 @@ void ShaderProgram::setCameraOf(const ShaderProgram& other)
 
 void ShaderProgram::uploadCamera()
 {
-    program.setUniformValue(viewProjectionMatrixLocation, viewProjection);
-    program.setUniformValue(lightDirectionLocation, lightDirection);
-    program.setUniformValue(cameraPositionLocation, cameraPosition);
+    QGLShaderProgram& program = current->program;
+    program.setUniformValue(current->viewProjectionMatrix, viewProjection);
+    program.setUniformValue(current->lightDirection, lightDirection);
+    program.setUniformValue(current->cameraPosition, cameraPosition);
 }
 
-void ShaderProgram::setModelMatrix(const QMatrix4x4& model)
+void ShaderProgram::setModelMatrix(const QMatrix4x4& matrix)
 {
-    program.setUniformValue(modelMatrixLocation, model);
-    program.setUniformValue(normalMatrixLocation, model.normalMatrix());
+    model = matrix;
+    uploadModelMatrix();
+}
+
+void ShaderProgram::uploadModelMatrix()
+{
+    current->program.setUniformValue(current->modelMatrix, model);
+    current->program.setUniformValue(current->normalMatrix, model.normalMatrix());
 }
 
 void ShaderProgram::setMaterial(const Material& material)
 {
-    program.setUniformValue(isUsingCubemapLocation, GLint(material.isUsingCubemap() ? 1 : 0));
+    if (specialising) {
+        const int kind = materialKind(material);
+        std::unique_ptr<Linked>& copy = specialised[kind];
+        if (!copy) {
+            copy.reset(new Linked);
+            link(*copy, vertexPath, fragmentPaths, materialDefinitions(kind));
+        }
+        if (current != copy.get()) {
+            current = copy.get();
+            current->program.bind();
+            uploadCamera();
+            uploadModelMatrix();
+        }
+    }
+    QGLShaderProgram& program = current->program;
+    program.setUniformValue(current->isUsingCubemap, GLint(material.isUsingCubemap() ? 1 : 0));
 
     // An unset colour reads as opaque black.
     const QColor& diffuse = material.diffuse();
     if (diffuse.isValid())
-        program.setUniformValue(diffuseLocation, GLfloat(diffuse.redF()), GLfloat(diffuse.greenF()),
+        program.setUniformValue(current->diffuse, GLfloat(diffuse.redF()), GLfloat(diffuse.greenF()),
                                 GLfloat(diffuse.blueF()), GLfloat(diffuse.alphaF()));
     else
-        program.setUniformValue(diffuseLocation, 0.0f, 0.0f, 0.0f, 1.0f);
+        program.setUniformValue(current->diffuse, 0.0f, 0.0f, 0.0f, 1.0f);
 
-    program.setUniformValue(refractiveIndexLocation, GLfloat(material.refractiveIndex()));
-    program.setUniformValue(enableRefractionLocation, GLint(material.refracts() ? 1 : 0));
+    program.setUniformValue(current->refractiveIndex, GLfloat(material.refractiveIndex()));
+    program.setUniformValue(current->enableRefraction, GLint(material.refracts() ? 1 : 0));
 }
 
 void ShaderProgram::setVertexBuffer()
 {
-    program.setAttributeBuffer(vertexLocation, GL_FLOAT, 0, 3, 0);
+    current->program.setAttributeBuffer(current->vertex, GL_FLOAT, 0, 3, 0);
 }
 
 void ShaderProgram::setNormalBuffer()
 {
-    program.setAttributeBuffer(normalLocation, GL_FLOAT, 0, 3, 0);
+    current->program.setAttributeBuffer(current->normal, GL_FLOAT, 0, 3, 0);
 }
 
 void ShaderProgram::setVertexArray(const QVector3D* values)
 {
-    program.setAttributeArray(vertexLocation, values);
+    current->program.setAttributeArray(current->vertex, values);
 }
 
 void ShaderProgram::setNormalArray(const QVector3D* values)
 {
-    program.setAttributeArray(normalLocation, values);
+    current->program.setAttributeArray(current->normal, values);
 }
 
 void ShaderProgram::enableVertexArray()
 {
-    program.enableAttributeArray(vertexLocation);
+    current->program.enableAttributeArray(current->vertex);
 }
 
 void ShaderProgram::enableNormalArray()
 {
-    program.enableAttributeArray(normalLocation);
+    current->program.enableAttributeArray(current->normal);
 }
 
 void ShaderProgram::disableVertexArray()
 {
-    program.disableAttributeArray(vertexLocation);
+    current->program.disableAttributeArray(current->vertex);
 }
 
 void ShaderProgram::disableNormalArray()
 {
-    program.disableAttributeArray(normalLocation);
+    current->program.disableAttributeArray(current->normal);
 }
 
 void ShaderProgram::setAttributeBuffer(int location, int offset, int tupleSize, int stride)
 {
-    program.setAttributeBuffer(location, GL_FLOAT, offset, tupleSize, stride);
+    current->program.setAttributeBuffer(location, GL_FLOAT, offset, tupleSize, stride);
 }
 
 void ShaderProgram::enableAttributeArray(int location)
 {
-    program.enableAttributeArray(location);
+    current->program.enableAttributeArray(location);
 }
 
 void ShaderProgram::disableAttributeArray(int location)
 {
-    program.disableAttributeArray(location);
+    current->program.disableAttributeArray(location);
 }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -68,6 +69,15 @@ struct MaterialUpload
 
 TEST_F(ShaderProgramUniforms, SetMaterialUploadsFlagColourIndexAndRefractionSwitch)
 {
+    // A program built with definitions keeps its one linked program and
+    // takes the switches as uniforms, unless the definitions fix them.
+    program.reset(new ShaderProgram);
+    program->build(QStringLiteral(":/Shaders/Refraction.vs"),
+                   { QStringLiteral(":/Shaders/Refraction.fs"), QStringLiteral(":/Shaders/Shading.fs") },
+                   "#define LUMEQ_TEST_PROGRAM 1\n");
+    ASSERT_TRUE(program->isLinked());
+    program->bind();
+    const GLuint general = program->programId();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float justAboveOne = std::nextafter(1.0f, 2.0f);
     const float justBelowOne = std::nextafter(1.0f, 0.0f);
@@ -107,6 +117,7 @@ TEST_F(ShaderProgramUniforms, SetMaterialUploadsFlagColourIndexAndRefractionSwit
             EXPECT_EQ(index[0], c.refractiveIndex);
         }
         EXPECT_EQ(readInt(program->enableRefractionUniform()), c.enableRefraction);
+        EXPECT_EQ(program->programId(), general);
     }
 }
 
@@ -143,6 +154,70 @@ QMatrix4x4 translated(float x, float y, float z)
 }
 
 } // namespace
+
+TEST_F(ShaderProgramUniforms, MeshProgramDrawsEachKindOfMaterialWithItsOwnCopy)
+{
+    // The mesh program, built without definitions, fixes the material's two
+    // switches per kind: each kind draws with its own copy, which starts
+    // with the camera and model matrix the program was given before and
+    // takes the colour and index where its shading reads them. (Which
+    // uniforms a copy keeps is the driver's business.)
+    Camera camera(nullptr, 60.0f, 64, 64, 0.5f, 50.0f);
+    camera.lookAt(QVector3D(1, 2, 3), QVector3D(0, 0, 0), QVector3D(0, 1, 0));
+    camera.updateWorldMatrix();
+    program->setCamera(camera);
+    const QMatrix4x4 model = rotatedThenScaled();
+    program->setModelMatrix(model);
+    const GLuint general = program->programId();
+
+    struct KindCase {
+        const char* name;
+        Material material;
+    };
+    const KindCase cases[] = {
+        {"sky box", Material()},
+        {"grey", Material(QColor(128, 128, 128))},
+        {"water", Material(1.33f)},
+    };
+    const QMatrix4x4 viewProjection = camera.projectionMatrix() * camera.worldMatrix().inverted();
+    std::vector<GLuint> ids;
+    for (const KindCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        program->setMaterial(c.material);
+        GLint bound = 0;
+        gl->glGetIntegerv(GL_CURRENT_PROGRAM, &bound);
+        EXPECT_EQ(GLuint(bound), program->programId());
+        EXPECT_NE(program->programId(), general);
+        ids.push_back(program->programId());
+
+        if (program->diffuseUniform() >= 0 && !c.material.isUsingCubemap()) {
+            float diffuse[4];
+            readFloats(program->diffuseUniform(), diffuse);
+            EXPECT_NEAR(diffuse[0], c.material.diffuse().isValid() ? 128.0f / 255.0f : 0.0f, 1e-6f);
+        }
+        if (program->refractiveIndexUniform() >= 0 && c.material.refracts()) {
+            float index[1];
+            readFloats(program->refractiveIndexUniform(), index);
+            EXPECT_EQ(index[0], 1.33f);
+        }
+        float matrix[16];
+        readFloats(program->viewProjectionMatrixUniform(), matrix);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_NEAR(matrix[i], viewProjection.constData()[i], 1e-5f) << i;
+        float uploaded[16];
+        readFloats(program->modelMatrixUniform(), uploaded);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(uploaded[i], model.constData()[i]) << i;
+        // Same attribute locations in every copy.
+        EXPECT_EQ(program->vertexAttributeLocation(), 0);
+    }
+    // Three kinds, three copies; the same kind again draws with its copy.
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_NE(ids[1], ids[2]);
+    EXPECT_NE(ids[0], ids[2]);
+    program->setMaterial(Material(QColor(10, 20, 30)));
+    EXPECT_EQ(program->programId(), ids[1]);
+}
 
 TEST_F(ShaderProgramUniforms, SetModelMatrixUploadsModelAndInverseTransposeOfItsRotationPart)
 {
