@@ -108,7 +108,6 @@ TEST_F(ParticleSpheres, SphereAndMeshHideEachOtherByDepth)
     const QVector3D u(0, 5, 0);
     const QVector3D v = QVector3D::crossProduct(planeNormal, u);
     const QVector3D corners[4] = { -u - v, u - v, u + v, -u + v };
-    const QVector3D normals[4] = { planeNormal, planeNormal, planeNormal, planeNormal };
     const PixelClasses shown(view, [&](const QVector3D& ray) {
         // The plane through the origin: eye + t ray with (eye + t ray) . n = 0.
         const float plane = -QVector3D::dotProduct(view.eye(), planeNormal) / QVector3D::dotProduct(ray, planeNormal);
@@ -120,18 +119,7 @@ TEST_F(ParticleSpheres, SphereAndMeshHideEachOtherByDepth)
             && std::fabs(QVector3D::dotProduct(onPlane, v)) <= 25.0f;
         return onSquare ? 1 : -1;
     });
-    auto drawPlane = [&] {
-        meshes.setCamera(view.camera);
-        meshes.setModelMatrix(QMatrix4x4());
-        meshes.setMaterial(Material(red));
-        meshes.setVertexArray(corners);
-        meshes.setNormalArray(normals);
-        meshes.enableVertexArray();
-        meshes.enableNormalArray();
-        glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-        meshes.disableVertexArray();
-        meshes.disableNormalArray();
-    };
+    auto drawPlane = [&] { drawQuad(meshes, view.camera, Material(red), corners, planeNormal); };
     for (bool planeFirst : { true, false }) {
         SCOPED_TRACE(planeFirst ? "plane drawn first" : "sphere drawn first");
         clear();

@@ -191,18 +191,8 @@ TEST_F(ParticleSpheres, EveryMaterialShowsWhatATangentMeshShowsAtEachPixel)
                     const QVector3D along = QVector3D::crossProduct(normal, across);
                     const QVector3D corners[4] = { hit - across - along, hit + across - along,
                                                    hit + across + along, hit - across + along };
-                    const QVector3D normals[4] = { normal, normal, normal, normal };
                     clear();
-                    meshes.setCamera(view.camera);
-                    meshes.setModelMatrix(QMatrix4x4());
-                    meshes.setMaterial(look.material);
-                    meshes.setVertexArray(corners);
-                    meshes.setNormalArray(normals);
-                    meshes.enableVertexArray();
-                    meshes.enableNormalArray();
-                    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
-                    meshes.disableVertexArray();
-                    meshes.disableNormalArray();
+                    drawQuad(meshes, view.camera, look.material, corners, normal);
                     const QRgb mesh = context->pixel(x, y);
                     const QRgb sphere = frame[size_t(y * width + x)];
                     ++compared;

@@ -81,6 +81,22 @@ void placeParticles(ParticleStore& store, const std::vector<Sphere>& spheres)
     }
 }
 
+void drawQuad(ShaderProgram& meshes, const Camera& camera, const Material& material, const QVector3D (&corners)[4],
+              const QVector3D& normal)
+{
+    const QVector3D normals[4] = { normal, normal, normal, normal };
+    meshes.setCamera(camera);
+    meshes.setModelMatrix(QMatrix4x4());
+    meshes.setMaterial(material);
+    meshes.setVertexArray(corners);
+    meshes.setNormalArray(normals);
+    meshes.enableVertexArray();
+    meshes.enableNormalArray();
+    glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+    meshes.disableVertexArray();
+    meshes.disableNormalArray();
+}
+
 std::vector<QRgb> readFrame(int width, int height)
 {
     glFinish();

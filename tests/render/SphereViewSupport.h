@@ -2,6 +2,8 @@
 #define LUMEQ_SPHEREVIEWSUPPORT_H
 
 #include "fluid/ParticleStore.h"
+#include "render/Material.h"
+#include "render/ShaderProgram.h"
 #include "scene/Camera.h"
 
 #include <QMatrix4x4>
@@ -67,6 +69,11 @@ float volumeOfRadius(float radius);
 
 // A store with one particle per sphere, sized by volume.
 void placeParticles(ParticleStore& store, const std::vector<Sphere>& spheres);
+
+// A flat quad (a triangle fan of four corners, one normal) drawn with the
+// mesh program as `camera` sees it.
+void drawQuad(ShaderProgram& meshes, const Camera& camera, const Material& material, const QVector3D (&corners)[4],
+              const QVector3D& normal);
 
 // The whole back buffer, row by row from the top.
 std::vector<QRgb> readFrame(int width, int height);
