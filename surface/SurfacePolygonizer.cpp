@@ -209,23 +209,34 @@ inline __attribute__((always_inline)) void normalizeFour(QVector3D* v)
             v[lane] = QVector3D(float(nx[lane]), float(ny[lane]), float(nz[lane]));
 }
 
-// The vertices that the crossed cells of layer k (cells with that z) emit.
-__attribute__((target_clones("avx2", "default"))) int countLayer(const SurfacePolygonizer& grid, const float* f, int k)
+// Calls visit(c) for every cell of layer k (cells with that z) that the
+// surface crosses, in cell order; rows of cells on one side of it are
+// skipped whole. Inlined, so that each clone of its callers walks with its
+// own instructions.
+template <typename Visit>
+__attribute__((always_inline)) inline void forEachCrossedCell(const SurfacePolygonizer& grid, const float* f, int k, Visit visit)
 {
     const int X = int(grid.cellCountX()) + 1;
     const int XY = X * (int(grid.cellCountY()) + 1);
-    int count = 0;
     for (unsigned j = 0; j < grid.cellCountY(); ++j) {
         if (cellRowUncrossed(f, grid.nodeIndex(0, j, unsigned(k)), X, XY))
             continue;
         for (unsigned i = 0; i < grid.cellCountX(); ++i) {
             const CellCorners c = cellCorners(grid.nodeIndex(i, j, unsigned(k)), X, XY);
-            if (!cellCrossed(f, c))
-                continue;
-            for (const auto& edge : c.ring)
-                count += caseRules[apartCase(f, c.node000, edge[0], edge[1], c.node111)].vertices;
+            if (cellCrossed(f, c))
+                visit(c);
         }
     }
+}
+
+// The vertices that the crossed cells of layer k emit.
+__attribute__((target_clones("avx2", "default"))) int countLayer(const SurfacePolygonizer& grid, const float* f, int k)
+{
+    int count = 0;
+    forEachCrossedCell(grid, f, k, [&](const CellCorners& c) {
+        for (const auto& edge : c.ring)
+            count += caseRules[apartCase(f, c.node000, edge[0], edge[1], c.node111)].vertices;
+    });
     return count;
 }
 
@@ -235,20 +246,11 @@ __attribute__((target_clones("avx2", "default"))) void writeLayer(const SurfaceP
                                                                   const QVector3D* p, const QVector3D* g, int k,
                                                                   QVector3D* vertex, QVector3D* normal)
 {
-    const int X = int(grid.cellCountX()) + 1;
-    const int XY = X * (int(grid.cellCountY()) + 1);
     int at = 0;
-    for (unsigned j = 0; j < grid.cellCountY(); ++j) {
-        if (cellRowUncrossed(f, grid.nodeIndex(0, j, unsigned(k)), X, XY))
-            continue;
-        for (unsigned i = 0; i < grid.cellCountX(); ++i) {
-            const CellCorners c = cellCorners(grid.nodeIndex(i, j, unsigned(k)), X, XY);
-            if (!cellCrossed(f, c))
-                continue;
-            for (const auto& edge : c.ring)
-                at += writeTetrahedron(c.node000, edge[0], edge[1], c.node111, f, p, g, vertex + at, normal + at);
-        }
-    }
+    forEachCrossedCell(grid, f, k, [&](const CellCorners& c) {
+        for (const auto& edge : c.ring)
+            at += writeTetrahedron(c.node000, edge[0], edge[1], c.node111, f, p, g, vertex + at, normal + at);
+    });
     SurfacePolygonizer::normalizeNormals(normal, at);
 }
 
