@@ -16,6 +16,8 @@ public:
     // starts itself again, in the same process. It returns (doing nothing)
     // when a policy is already set, by the user or by the first start, and
     // when the program cannot be started again, which costs only speed.
+    // A tool that runs the program inside itself (valgrind) must set the
+    // variable, or the new start runs outside it.
     static void sleepWhileIdle(char** argv);
 };
 
