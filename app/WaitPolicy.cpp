@@ -1,12 +1,18 @@
 #include "app/WaitPolicy.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include <unistd.h>
 
 void WaitPolicy::sleepWhileIdle(char** argv)
 {
     if (std::getenv("OMP_WAIT_POLICY"))
+        return;
+    // Under valgrind, whose preloaded libraries show here, /proc/self/exe is
+    // valgrind itself, and a new start of the program would leave it.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (preload && std::strstr(preload, "vgpreload"))
         return;
     if (setenv("OMP_WAIT_POLICY", "passive", 1) != 0)
         return;

@@ -15,9 +15,8 @@ public:
     // hook an executable has. So the window's program sets the policy and
     // starts itself again, in the same process. It returns (doing nothing)
     // when a policy is already set, by the user or by the first start, and
-    // when the program cannot be started again, which costs only speed.
-    // A tool that runs the program inside itself (valgrind) must set the
-    // variable, or the new start runs outside it.
+    // when the program cannot be started again, which costs only speed, and
+    // under valgrind, which a new start would leave.
     static void sleepWhileIdle(char** argv);
 };
 

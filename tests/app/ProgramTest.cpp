@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -109,6 +110,24 @@ TEST(Program, WindowLetsIdleOpenMPWorkersSleepUnlessTheUserChoseAPolicy)
         ASSERT_TRUE(last.hasMatch()) << qPrintable(label) << qPrintable(error);
         EXPECT_EQ(QString::fromLatin1(c.spinCount), last.captured(1)) << qPrintable(label);
     }
+}
+
+TEST(Program, RunsUnderValgrindWithoutStartingAgain)
+{
+    // A new start to set the wait policy would run valgrind's own binary
+    // (what /proc/self/exe is there) or leave valgrind.
+    if (!QFileInfo::exists(QStringLiteral("/usr/bin/valgrind")))
+        GTEST_SKIP() << "valgrind is not installed (make memcheck installs it)";
+    QProcess process;
+    process.setProcessEnvironment(
+        environmentWithout({"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OMP_WAIT_POLICY"}));
+    process.start(QStringLiteral("/usr/bin/valgrind"),
+                  { QStringLiteral("--tool=none"), QStringLiteral("-q"), QStringLiteral(LUMEQ_EXECUTABLE) });
+    ASSERT_TRUE(process.waitForFinished(patienceMilliseconds));
+    const QByteArray error = process.readAllStandardError();
+    EXPECT_EQ(1, process.exitCode()) << error.constData();
+    EXPECT_TRUE(error.contains("X11 display")) << error.constData();
+    EXPECT_FALSE(error.contains("valgrind:")) << error.constData();
 }
 
 TEST(Program, PaintsWithoutInputAndExitsWithZeroWhenClosed)
