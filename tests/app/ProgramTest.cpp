@@ -116,8 +116,11 @@ TEST(Program, RunsUnderValgrindWithoutStartingAgain)
 {
     // A new start to set the wait policy would run valgrind's own binary
     // (what /proc/self/exe is there) or leave valgrind.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "valgrind cannot run a program built with AddressSanitizer";
+#endif
     if (!QFileInfo::exists(QStringLiteral("/usr/bin/valgrind")))
-        GTEST_SKIP() << "valgrind is not installed (make memcheck installs it)";
+        GTEST_SKIP() << "valgrind is not installed (the test packages include it)";
     QProcess process;
     process.setProcessEnvironment(
         environmentWithout({"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OMP_WAIT_POLICY"}));
