@@ -16,7 +16,7 @@ ShaderProgram::Linked::Linked()
 ShaderProgram::ShaderProgram()
     : general(new Linked)
     , current(general.get())
-    , specialising(false)
+    , copiesPerKind(false)
 {
 }
 
@@ -68,7 +68,7 @@ bool ShaderProgram::link(Linked& linked, const QString& vertexShaderPath, const 
     // none, and the failure shows on screen.
     if (!compiled)
         program.removeAllShaders();
-    // The same attribute locations in every copy of a specialising program,
+    // The same attribute locations in every copy of a program,
     // so that arrays enabled under one are those disabled under another.
     program.bindAttributeLocation("vertex", 0);
     program.bindAttributeLocation("normal", 1);
@@ -98,7 +98,7 @@ void ShaderProgram::build(const QString& vertexShaderPath, const QStringList& fr
     vertexPath = vertexShaderPath;
     fragmentPaths = fragmentShaderPaths;
     // Sources that fail once fail again: no copies of a broken program.
-    specialising = link(*general, vertexShaderPath, fragmentShaderPaths, definitions) && definitions.isEmpty();
+    copiesPerKind = link(*general, vertexShaderPath, fragmentShaderPaths, definitions) && definitions.isEmpty();
     current = general.get();
 }
 
@@ -161,9 +161,9 @@ void ShaderProgram::uploadModelMatrix()
 
 void ShaderProgram::setMaterial(const Material& material)
 {
-    if (specialising) {
+    if (copiesPerKind) {
         const int kind = materialKind(material);
-        std::unique_ptr<Linked>& copy = specialised[kind];
+        std::unique_ptr<Linked>& copy = kindCopies[kind];
         if (!copy) {
             copy.reset(new Linked);
             link(*copy, vertexPath, fragmentPaths, materialDefinitions(kind));

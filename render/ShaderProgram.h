@@ -33,10 +33,10 @@ public:
     // every location is -1. The program is then used all the same, and GL
     // ignores uploads to the missing locations.
     //
-    // Built without definitions, the program also specialises: the first
-    // setMaterial() with each kind of material builds a copy with that
-    // kind's shading switches fixed (materialDefinitions()), and it draws
-    // with that copy from then on. A software rasteriser runs both sides of
+    // Built without definitions, the program also keeps a copy per kind of
+    // material: the first setMaterial() with each kind builds a copy with
+    // that kind's shading switches fixed (materialDefinitions()), and it
+    // draws with that copy from then on. A software rasteriser runs both sides of
     // a branch for every pixel, so the sky box's pixels then cost one
     // cube-map look-up instead of three; what they show is the same.
     void build(const QString& vertexShaderPath = QStringLiteral(":/Shaders/Refraction.vs"),
@@ -55,8 +55,9 @@ public:
     // drawing into the same frame sees what the first one sees.
     void setCameraOf(const ShaderProgram& other);
     void setModelMatrix(const QMatrix4x4& model);
-    // Uploads the material; a specialising program first binds its copy for
-    // the material's kind, with the camera and model matrix it was given.
+    // Uploads the material; a program with copies per kind first binds the
+    // copy for the material's kind, with the camera and model matrix it was
+    // given.
     void setMaterial(const Material& material);
 
     void setVertexBuffer();
@@ -77,7 +78,7 @@ public:
     void disableAttributeArray(int location);
 
     // Read access for inspection: the program drawn with now, the general
-    // one until a specialising program has been given a material.
+    // one until a program with copies per kind has been given a material.
     GLuint programId() const { return current->program.programId(); }
     bool isLinked() const { return current->program.isLinked(); }
     int vertexAttributeLocation() const { return current->vertex; }
@@ -123,9 +124,9 @@ private:
     void uploadModelMatrix();
 
     std::unique_ptr<Linked> general;
-    std::unique_ptr<Linked> specialised[4];
+    std::unique_ptr<Linked> kindCopies[4];
     Linked* current;
-    bool specialising;
+    bool copiesPerKind;
     QString vertexPath;
     QStringList fragmentPaths;
     // The camera of the frame and the model matrix, as last given.
