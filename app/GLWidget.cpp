@@ -128,7 +128,7 @@ QString GLWidget::look() const
     const SPH* fluid = shownScene->fluid();
     if (fluid->drawMode() == 0)
         return QStringLiteral("particles");
-    return fluid->material().refractiveIndex() == 1.0f ? QStringLiteral("surface") : QStringLiteral("refracting");
+    return fluid->material().refracts() ? QStringLiteral("refracting") : QStringLiteral("surface");
 }
 
 QString GLWidget::statsLine() const

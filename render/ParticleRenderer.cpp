@@ -8,6 +8,7 @@
 
 ParticleRenderer::ParticleRenderer()
     : buffer(QGLBuffer::VertexBuffer)
+    , programBuilt(false)
     , capacityParticles(0)
 {
 }
@@ -15,17 +16,6 @@ ParticleRenderer::ParticleRenderer()
 ParticleRenderer::~ParticleRenderer()
 {
     buffer.destroy();
-}
-
-void ParticleRenderer::build(int kind)
-{
-    Program& program = programs[kind];
-    program.shaders.build(QStringLiteral(":/Shaders/SphereImpostor.vs"),
-                          { QStringLiteral(":/Shaders/SphereImpostor.fs"), QStringLiteral(":/Shaders/Shading.fs") },
-                          ShaderProgram::materialDefinitions(kind));
-    program.sphereLocation = program.shaders.attributeLocation("sphere");
-    program.cornerLocation = program.shaders.attributeLocation("corner");
-    program.built = true;
 }
 
 void ParticleRenderer::fillVertices(const ParticleStore& particles, const QMatrix4x4& worldMatrix)
@@ -54,11 +44,11 @@ void ParticleRenderer::draw(const ParticleStore& particles, const QMatrix4x4& wo
     const int count = particles.count();
     if (count == 0)
         return;
-    const int kind = ShaderProgram::materialKind(material);
-    Program& program = programs[kind];
-    if (!program.built)
-        build(kind);
-    ShaderProgram& spheres = program.shaders;
+    if (!programBuilt) {
+        spheres.build(QStringLiteral(":/Shaders/SphereImpostor.vs"),
+                      { QStringLiteral(":/Shaders/SphereImpostor.fs"), QStringLiteral(":/Shaders/Shading.fs") });
+        programBuilt = true;
+    }
 
     buffer.bind();
     if (count > capacityParticles) {
@@ -72,15 +62,18 @@ void ParticleRenderer::draw(const ParticleStore& particles, const QMatrix4x4& wo
     spheres.bind();
     spheres.setCameraOf(*meshes);
     spheres.setMaterial(material);
-    spheres.setAttributeBuffer(program.sphereLocation, int(offsetof(Vertex, x)), 4, int(sizeof(Vertex)));
-    spheres.setAttributeBuffer(program.cornerLocation, int(offsetof(Vertex, cornerX)), 2, int(sizeof(Vertex)));
-    spheres.enableAttributeArray(program.sphereLocation);
-    spheres.enableAttributeArray(program.cornerLocation);
+    // The copy for this kind of material is bound now; its own locations.
+    const int sphereLocation = spheres.attributeLocation("sphere");
+    const int cornerLocation = spheres.attributeLocation("corner");
+    spheres.setAttributeBuffer(sphereLocation, int(offsetof(Vertex, x)), 4, int(sizeof(Vertex)));
+    spheres.setAttributeBuffer(cornerLocation, int(offsetof(Vertex, cornerX)), 2, int(sizeof(Vertex)));
+    spheres.enableAttributeArray(sphereLocation);
+    spheres.enableAttributeArray(cornerLocation);
     buffer.release();
 
     glDrawArrays(GL_QUADS, 0, 4 * count);
 
-    spheres.disableAttributeArray(program.sphereLocation);
-    spheres.disableAttributeArray(program.cornerLocation);
+    spheres.disableAttributeArray(sphereLocation);
+    spheres.disableAttributeArray(cornerLocation);
     meshes->bind();
 }

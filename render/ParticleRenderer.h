@@ -14,9 +14,9 @@ class ParticleStore;
 // Draws a fluid's particles as solid spheres, all of them with one draw call:
 // each particle is a square facing the eye whose fragment shader traces the
 // particle's sphere, giving the exact normal and depth at every pixel. It
-// owns the spheres' shader programs, one per kind of material, each built
-// on the first draw with that kind, and the buffer the squares' corners are
-// streamed into each frame, made on the first draw.
+// owns the spheres' shader program (which keeps a copy per kind of
+// material, as the meshes' does) and the buffer the squares' corners are
+// streamed into each frame, both made on the first draw.
 class ParticleRenderer
 {
 public:
@@ -46,21 +46,11 @@ private:
         float cornerX, cornerY;
     };
 
-    // The spheres' program for one kind of material, its shading switches
-    // fixed when it is built.
-    struct Program
-    {
-        ShaderProgram shaders;
-        bool built = false;
-        int sphereLocation = -1;
-        int cornerLocation = -1;
-    };
-
-    void build(int kind);
     void fillVertices(const ParticleStore& particles, const QMatrix4x4& worldMatrix);
 
-    Program programs[4]; // by ShaderProgram::materialKind()
+    ShaderProgram spheres;
     QGLBuffer buffer;
+    bool programBuilt;
     int capacityParticles;
     // This frame's vertices before they go to the buffer; it only grows.
     std::vector<Vertex> vertices;

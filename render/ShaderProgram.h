@@ -45,11 +45,6 @@ public:
                const QByteArray& definitions = QByteArray());
     void bind();
 
-    // 0 to 3: whether the material shows the cube map, and whether it
-    // refracts; and the lines that fix the shading's two switches so.
-    static int materialKind(const Material& material);
-    static QByteArray materialDefinitions(int kind);
-
     void setCamera(const Camera& camera);
     // Uploads the camera that `other` was last given: a second program
     // drawing into the same frame sees what the first one sees.
@@ -69,8 +64,8 @@ public:
     void disableVertexArray();
     void disableNormalArray();
 
-    // Attributes of other names, for programs with shaders of their own:
-    // look the location up once, after build(), and keep it.
+    // Attributes of other names, for programs with shaders of their own, in
+    // the program drawn with now (each copy per kind has its own).
     int attributeLocation(const char* name) const { return current->program.attributeLocation(name); }
     // The attribute reads floats from the bound array buffer.
     void setAttributeBuffer(int location, int offset, int tupleSize, int stride);
@@ -115,6 +110,10 @@ private:
         int refractiveIndex = -1;
     };
 
+    // 0 to 3: whether the material shows the cube map, and whether it
+    // refracts; and the lines that fix the shading's two switches so.
+    static int materialKind(const Material& material);
+    static QByteArray materialDefinitions(int kind);
     static bool addShader(Linked& linked, QGLShader::ShaderType type, const QString& path,
                           const QByteArray& definitions);
     // Returns whether every shader compiled and the program linked.
