@@ -62,6 +62,17 @@ protected:
     }
 };
 
+// Waits for a started process and takes what it said.
+inline ProgramResult resultOf(QProcess& process)
+{
+    ProgramResult result;
+    result.finished = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit;
+    result.status = process.exitCode();
+    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    result.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return result;
+}
+
 inline ProgramResult runProgram(const QStringList& arguments, long long fileSizeLimit = -1, bool unprivileged = false,
                                 const QString& workingDirectory = QString())
 {
@@ -74,12 +85,7 @@ inline ProgramResult runProgram(const QStringList& arguments, long long fileSize
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
     process.start(QStringLiteral(LUMEQ_EXECUTABLE), arguments);
-    ProgramResult result;
-    result.finished = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit;
-    result.status = process.exitCode();
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
+    return resultOf(process);
 }
 
 // Every file and folder below `path`, relative to it, sorted.
@@ -154,12 +160,7 @@ inline ProgramResult readBack(const QString& runFolder, const QString& expectedF
     if (!expectedFolder.isEmpty())
         arguments << expectedFolder;
     process.start(QStringLiteral("/usr/bin/python3"), arguments);
-    ProgramResult result;
-    result.finished = process.waitForFinished(600000) && process.exitStatus() == QProcess::NormalExit;
-    result.status = process.exitCode();
-    result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    result.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return result;
+    return resultOf(process);
 }
 
 } // namespace exporttest
