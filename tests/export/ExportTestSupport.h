@@ -13,6 +13,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace exporttest {
@@ -84,7 +86,18 @@ inline ProgramResult runProgram(const QStringList& arguments, long long fileSize
     process.setProcessEnvironment(environment);
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
-    process.start(QStringLiteral(LUMEQ_EXECUTABLE), arguments);
+    // The user the run drops to must reach the program, and the build tree
+    // may lie in a folder only its owner can enter (a clone in mktemp -d):
+    // that run starts a copy in a folder anyone can enter.
+    QString program = QStringLiteral(LUMEQ_EXECUTABLE);
+    QTemporaryDir reachable;
+    if (unprivileged && geteuid() == 0) {
+        const QString copy = reachable.filePath(QStringLiteral("lumeq"));
+        if (reachable.isValid() && chmod(QFile::encodeName(reachable.path()).constData(), 0755) == 0 &&
+            QFile::copy(program, copy))
+            program = copy;
+    }
+    process.start(program, arguments);
     return resultOf(process);
 }
 
