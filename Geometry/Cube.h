@@ -13,6 +13,7 @@ public:
 
     bool intersect(const Ray& ray, Intersection& intersection) const override;
     bool contains(const QVector3D& point) const override;
+    bool isConvex() const override { return true; }
     BoundingBox boundingBox() const override;
     QVector3D randomPoint() const override;
     void buildMesh() override;

@@ -29,6 +29,10 @@ public:
     // Whether the point lies inside the shape or on its boundary; the same
     // threads call it.
     virtual bool contains(const QVector3D& point) const = 0;
+    // Whether every segment between two points of the shape stays inside
+    // it: then the line from the centre out to a point crosses the
+    // boundary once.
+    virtual bool isConvex() const { return false; }
     virtual BoundingBox boundingBox() const = 0;
     virtual QVector3D randomPoint() const = 0;
     virtual void buildMesh() = 0;

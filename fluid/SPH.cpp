@@ -3,7 +3,6 @@
 #include "Geometry/Geometry.h"
 #include "Geometry/Intersection.h"
 #include "Geometry/Ray.h"
-#include "app/FrameClock.h"
 #include "render/ShaderProgram.h"
 
 #include "fluid/Lanes.h"
@@ -11,6 +10,7 @@
 #include <omp.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -35,10 +35,12 @@ Material greyMaterial()
 
 SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, float viscosity, float stiffness,
          float surfaceTension, unsigned gridCellsX, unsigned gridCellsY, unsigned gridCellsZ,
-         unsigned surfaceCellsX, unsigned surfaceCellsY, unsigned surfaceCellsZ, int particleCount,
-         float restDensity, float fluidVolume, float maxTimeStep, const QVector3D& gravity)
+         unsigned surfaceCellsX, unsigned surfaceCellsY, unsigned surfaceCellsZ,
+         const QVector<QVector3D>& startingPositions, float restDensity, float fluidVolume, float maxTimeStep,
+         const QVector3D& gravity)
     : AbstractObject(parent)
     , containerShape(container)
+    , containerPlacement(container, container->localMatrix())
     , poly6Coeff(0.0f)
     , spikyCoeff(0.0f)
     , viscosityCoeff(0.0f)
@@ -50,26 +52,26 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , sigma(surfaceTension)
     , maxStep(maxTimeStep)
     , gravityVector(gravity)
-    , store(particleCount)
+    , store(startingPositions.size())
     , neighbourGrid(fluidBounds(), gridCellsX, gridCellsY, gridCellsZ, smoothingLength)
     , polygonizer(fluidBounds(), surfaceCellsX, surfaceCellsY, surfaceCellsZ)
     , mode(0)
     , fluidMaterial(greyMaterial())
-    , snapshot(neighbourGrid, particleCount)
-    , slotX(size_t(std::max(particleCount, 0)) + 8)
+    , snapshot(neighbourGrid, startingPositions.size())
+    , slotX(size_t(startingPositions.size()) + 8)
     , slotY(slotX.size())
     , slotZ(slotX.size())
-    , slotMass(size_t(std::max(particleCount, 0)))
+    , slotMass(size_t(startingPositions.size()))
     , slotDensity(slotMass.size())
     , forceRecords(8 * slotMass.size())
     , slotNewDensity(slotMass.size())
     , slotHits(size_t(blockSize) * slotMass.size())
     , slotHitCount(slotMass.size())
     , newCells(slotMass.size())
-    , fieldSampler(neighbourGrid, particleCount)
+    , fieldSampler(neighbourGrid, startingPositions.size())
 {
     computeKernelCoefficients();
-    seedParticles(fluidVolume);
+    seedParticles(startingPositions, fluidVolume);
 }
 
 SPH::~SPH() = default;
@@ -91,8 +93,11 @@ void SPH::computeKernelCoefficients()
 
 BoundingBox SPH::fluidBounds() const
 {
-    // The container's box enlarged by 20 % about its centre.
-    const BoundingBox box = containerShape->boundingBox();
+    return boundsAround(containerPlacement.boundingBox());
+}
+
+BoundingBox SPH::boundsAround(const BoundingBox& box)
+{
     const QVector3D& min = box.min();
     const QVector3D& max = box.max();
     float lower[3];
@@ -105,7 +110,7 @@ BoundingBox SPH::fluidBounds() const
     return BoundingBox(QVector3D(lower[0], lower[1], lower[2]), QVector3D(upper[0], upper[1], upper[2]));
 }
 
-void SPH::seedParticles(float fluidVolume)
+void SPH::seedParticles(const QVector<QVector3D>& positions, float fluidVolume)
 {
     const int count = store.count();
     const float totalMass = fluidVolume * rho0;
@@ -117,7 +122,7 @@ void SPH::seedParticles(float fluidVolume)
         particle.mass = mass;
         particle.density = rho0;
         particle.volume = mass / rho0;
-        particle.position = containerShape->randomPoint();
+        particle.position = positions[i];
         particle.cell = neighbourGrid.cellIndex(particle.position);
         neighbourGrid.addParticle(particle.cell, i);
     }
@@ -140,6 +145,18 @@ void SPH::restart()
     }
     localMatrix().setToIdentity();
     surfaceCurrent = false;
+    steps = 0;
+    failedAt = 0;
+}
+
+void SPH::addObstacle(Geometry* obstacle)
+{
+    obstacle->setParent(this);
+    obstacleNodes.push_back(obstacle);
+    obstacleShapes.emplace_back(obstacle, obstacle->localMatrix());
+    const BoundingBox box = obstacleShapes.back().boundingBox();
+    const QVector3D margin(0.002f, 0.002f, 0.002f);
+    obstacleBounds.emplace_back(box.min() - margin, box.max() + margin);
 }
 
 void SPH::zeroVelocities()
@@ -167,11 +184,6 @@ QVector3D SPH::localGravity() const
 {
     // Only the 3x3 part acts on a direction; translation is ignored.
     return localMatrix().inverted().mapVector(gravityVector);
-}
-
-void SPH::animate(FrameClock* clock)
-{
-    clock->runSteps(maxStep, [this](float dt) { step(dt); });
 }
 
 // What the neighbour walks of one step read; the same for every particle.
@@ -370,7 +382,10 @@ __attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData&
 
 void SPH::step(float dt)
 {
+    if (failedAt != 0)
+        return;
     const QVector3D gLocal = localGravity();
+    std::atomic<bool> nonFinite(false);
 
     // One parallel region for the whole step: the passes are separated by
     // the barriers at the ends of their loops. Starting a team once instead of
@@ -383,10 +398,13 @@ void SPH::step(float dt)
         snapshot.capture(neighbourGrid);
         copyIntoWalkOrder(particles);
         computeDensities(particles);
-        computeAccelerationsAndIntegrate(particles, dt, gLocal);
+        computeAccelerationsAndIntegrate(particles, dt, gLocal, nonFinite);
         applyCellMoves(particles);
     }
     surfaceCurrent = false;
+    ++steps;
+    if (nonFinite.load(std::memory_order_relaxed))
+        failedAt = steps;
 }
 
 SPH::WalkData SPH::walkData()
@@ -453,7 +471,8 @@ void SPH::computeDensities(Particle* particles)
 // Runs inside the step's parallel region. A particle's motion changes
 // nothing that another particle's forces read (they read the copy in walk
 // order), so each particle moves as soon as its acceleration is known.
-void SPH::computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal)
+void SPH::computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal,
+                                           std::atomic<bool>& nonFinite)
 {
     const int count = store.count();
     const int* order = snapshot.particles();
@@ -487,42 +506,113 @@ void SPH::computeAccelerationsAndIntegrate(Particle* particles, float dt, const 
         pi.velocity = velocity;
         pi.position = position;
         movedTo[i] = neighbourGrid.cellIndex(position);
+        if (!(std::isfinite(position.x()) && std::isfinite(position.y()) && std::isfinite(position.z())
+              && std::isfinite(velocity.x()) && std::isfinite(velocity.y()) && std::isfinite(velocity.z())))
+            nonFinite.store(true, std::memory_order_relaxed);
     }
 }
 
 void SPH::integrate(QVector3D& position, QVector3D& velocity, const QVector3D& acceleration, float dt) const
 {
-    const Geometry* shape = containerShape;
     // Semi-implicit Euler: the displacement uses the new velocity.
     velocity += dt * acceleration;
     QVector3D displacement = dt * velocity;
+    const QVector3D start = position;
 
     // Stop at the wall, drop the normal parts of velocity and of the rest
-    // of the motion, slide on along the wall.
+    // of the motion, slide on along the wall. A container keeps the
+    // particle 0.001 inside, an obstacle 0.001 outside.
     for (int hits = 0; hits < maxCollisionsPerStep; ++hits) {
         Intersection hit;
-        if (!shape->intersect(Ray(position, displacement), hit) || hit.t() > 1.0f)
+        bool outside = false;
+        if (!firstWall(position, displacement, hit, outside))
             break;
         const QVector3D& n = hit.normal();
-        position = hit.point() - 0.001f * n;
+        position = outside ? hit.point() + 0.001f * n : hit.point() - 0.001f * n;
         velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
         displacement = (displacement - QVector3D::dotProduct(displacement, n) * n) * (1.0f - hit.t());
     }
     position += displacement;
+    keepOffWalls(start, position, velocity);
+}
+
+bool SPH::firstWall(const QVector3D& position, const QVector3D& displacement, Intersection& hit,
+                    bool& outside) const
+{
+    bool found = containerPlacement.intersect(Ray(position, displacement), hit) && hit.t() <= 1.0f;
+    outside = false;
+    if (obstacleShapes.empty())
+        return found;
+    const QVector3D end = position + displacement;
+    for (size_t k = 0; k < obstacleShapes.size(); ++k) {
+        const BoundingBox& box = obstacleBounds[k];
+        bool clear = false;
+        for (int a = 0; a < 3; ++a)
+            clear = clear || std::max(position[a], end[a]) < box.min()[a] || std::min(position[a], end[a]) > box.max()[a];
+        if (clear)
+            continue;
+        Intersection candidate;
+        if (obstacleShapes[k].intersect(Ray(position, displacement), candidate) && candidate.t() <= 1.0f
+            && (!found || candidate.t() < hit.t())) {
+            hit = candidate;
+            found = true;
+            outside = true;
+        }
+    }
+    return found;
+}
+
+void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity) const
+{
+    auto stopAt = [&](const Intersection& at, float side) {
+        const QVector3D& n = at.normal();
+        position = at.point() + side * 0.001f * n;
+        velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
+    };
 
     // The walls' tolerances can leave a particle just outside: a cap takes
     // hits a little beyond the side's radius, and the hits allowed per step
     // may run out on a curved wall. From outside, a ray moving further out
-    // meets nothing, so the particle would drift away for good. The
-    // container is convex around its centre, so the segment from the centre
-    // to the particle crosses the wall where it left: stop it there, as a
-    // hit.
-    Intersection outside;
-    if (!shape->contains(position) && shape->intersect(Ray(QVector3D(), position), outside)
-        && outside.t() <= 1.0f) {
-        const QVector3D& n = outside.normal();
-        position = outside.point() - 0.001f * n;
-        velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
+    // meets nothing, so the particle would drift away for good. In a convex
+    // container the segment from the centre to the particle crosses the
+    // wall where it left; in any other, the particle's own motion from
+    // inside does.
+    Intersection outsideHit;
+    if (!containerPlacement.contains(position)) {
+        if (containerShape->isConvex()) {
+            const QVector3D centre = containerPlacement.centre();
+            if (containerPlacement.intersect(Ray(centre, position - centre), outsideHit) && outsideHit.t() <= 1.0f) {
+                const QVector3D& n = outsideHit.normal();
+                position = outsideHit.point() - 0.001f * n;
+                velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
+            }
+        } else if (containerPlacement.contains(start)
+                   && containerPlacement.intersect(Ray(start, position - start), outsideHit)
+                   && outsideHit.t() <= 1.0f) {
+            stopAt(outsideHit, -1.0f);
+        }
+    }
+
+    // Likewise a particle that ends inside an obstacle goes back to where
+    // its motion entered it, or, if it started inside a convex one, out
+    // along the line from the obstacle's centre.
+    for (size_t k = 0; k < obstacleShapes.size(); ++k) {
+        const PlacedShape& obstacle = obstacleShapes[k];
+        const BoundingBox& box = obstacleBounds[k];
+        bool clear = false;
+        for (int a = 0; a < 3; ++a)
+            clear = clear || position[a] < box.min()[a] || position[a] > box.max()[a];
+        if (clear || !obstacle.contains(position))
+            continue;
+        Intersection entry;
+        if (!obstacle.contains(start)) {
+            if (obstacle.intersect(Ray(start, position - start), entry) && entry.t() <= 1.0f)
+                stopAt(entry, 1.0f);
+        } else if (obstacle.shape()->isConvex()) {
+            const QVector3D away = position - obstacle.centre();
+            if (obstacle.intersect(Ray(position, away.isNull() ? QVector3D(0.0f, 1.0f, 0.0f) : away), entry))
+                stopAt(entry, 1.0f);
+        }
     }
 }
 
@@ -589,7 +679,7 @@ bool SPH::sampleGrid(const SurfacePolygonizer& nodes, float* values, QVector3D* 
 
 bool SPH::updateSurface()
 {
-    if (mode != 1 || surfaceCurrent)
+    if (mode != 1 || surfaceCurrent || failedAt != 0)
         return false;
     polygonizer.extractSurface(*this);
     surfaceCurrent = true;
@@ -599,6 +689,10 @@ bool SPH::updateSurface()
 
 void SPH::draw(ShaderProgram* program)
 {
+    for (Geometry* obstacle : obstacleNodes)
+        obstacle->draw(program);
+    if (failedAt != 0)
+        return;
     if (mode == 0) {
         particleSpheres.draw(store, worldMatrix(), fluidMaterial, program);
     } else if (mode == 1) {

@@ -2,6 +2,7 @@
 #define LUMEQ_SPH_H
 
 #include "Geometry/BoundingBox.h"
+#include "Geometry/PlacedShape.h"
 #include "fluid/FieldSampler.h"
 #include "fluid/NeighbourGrid.h"
 #include "fluid/NeighbourSnapshot.h"
@@ -15,31 +16,51 @@
 #include <QVector>
 #include <QVector3D>
 
+#include <atomic>
 #include <vector>
 
 class Geometry;
+class Intersection;
 
 // The fluid: a scene node that owns the particles and their neighbour grid,
-// advances them one SPH step per frame on all cores, offers their smoothed
-// density as an implicit surface and draws itself as particles or surface.
-// Everything lives in the node's own frame, which is also the container's.
+// advances them by SPH steps on all cores, offers their smoothed density as
+// an implicit surface and draws itself as particles or surface. Everything
+// lives in the node's own frame; the container and the obstacles are set
+// into it by their local matrices, fixed from the start.
 class SPH : public AbstractObject, public ImplicitSurface
 {
 public:
+    // The particles start at `startingPositions` and share the mass of
+    // `fluidVolume` at rest density. The container's local matrix places
+    // it in the fluid's frame.
     SPH(AbstractObject* parent, Geometry* container, float smoothingLength, float viscosity, float stiffness,
         float surfaceTension, unsigned gridCellsX, unsigned gridCellsY, unsigned gridCellsZ,
-        unsigned surfaceCellsX, unsigned surfaceCellsY, unsigned surfaceCellsZ, int particleCount,
-        float restDensity, float fluidVolume, float maxTimeStep, const QVector3D& gravity);
+        unsigned surfaceCellsX, unsigned surfaceCellsY, unsigned surfaceCellsZ,
+        const QVector<QVector3D>& startingPositions, float restDensity, float fluidVolume, float maxTimeStep,
+        const QVector3D& gravity);
     ~SPH() override;
 
-    // The frame's time steps, as the clock plans them. The container below
-    // is not animated.
-    void animate(FrameClock* clock) override;
-    // One time step of the given length.
+    // A solid the particles stay out of, placed by its local matrix, which
+    // must not change afterwards. It becomes a child of the fluid, so it
+    // tips with it, and is drawn with it.
+    void addObstacle(Geometry* obstacle);
+    const std::vector<PlacedShape>& obstacles() const { return obstacleShapes; }
+    const PlacedShape& placedContainer() const { return containerPlacement; }
+
+    // One time step of the given length. Once a step has left a particle
+    // with a position or velocity that is not finite, the liquid stops:
+    // further steps do nothing until restart().
     void step(float dt);
+    // Steps made since the start or the last restart.
+    long long stepCount() const { return steps; }
+    // Whether every particle is still finite; if not, failedStep() is the
+    // step (counted from 1) that broke it.
+    bool isFinite() const { return failedAt == 0; }
+    long long failedStep() const { return failedAt; }
 
     // Particles (mode 0) or the polygonised surface (mode 1), with the
-    // fluid's material. The container below is never drawn.
+    // fluid's material, then the obstacles. The container is never drawn,
+    // and a liquid that is no longer finite is not drawn either.
     void draw(ShaderProgram* program) override;
     // In surface mode, samples and polygonises the surface if the particles
     // have moved since it was last done; returns whether it did. Drawing
@@ -72,6 +93,9 @@ public:
     // in the grid: for setting up experiments between steps.
     void placeParticle(int index, const QVector3D& position, const QVector3D& velocity);
     BoundingBox fluidBounds() const;
+    // The box the grid and the polygoniser cover around a container's box:
+    // enlarged by 20 % about its centre.
+    static BoundingBox boundsAround(const BoundingBox& containerBox);
 
     // Gravity in the fluid's own frame for the present local matrix.
     QVector3D localGravity() const;
@@ -131,17 +155,32 @@ public:
 private:
     void computeKernelCoefficients();
 
-    void seedParticles(float fluidVolume);
+    void seedParticles(const QVector<QVector3D>& positions, float fluidVolume);
     // The passes of a step; every thread of the step's parallel region
     // calls each, with the particle array fetched before the region.
     WalkData walkData();
     void copyIntoWalkOrder(const Particle* particles);
     void computeDensities(Particle* particles);
-    void computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal);
+    void computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal,
+                                          std::atomic<bool>& nonFinite);
     void integrate(QVector3D& position, QVector3D& velocity, const QVector3D& acceleration, float dt) const;
+    // The first wall, of the container or of an obstacle, that the motion
+    // from `position` by `displacement` meets (t <= 1); `outside` says
+    // whether the particle must stay on the wall's outer side (an
+    // obstacle).
+    bool firstWall(const QVector3D& position, const QVector3D& displacement, Intersection& hit, bool& outside) const;
+    // Puts back a particle that the walls' tolerances left outside the
+    // container or inside an obstacle; `start` is where its motion began.
+    void keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity) const;
     void applyCellMoves(Particle* particles);
 
     Geometry* containerShape;
+    PlacedShape containerPlacement;
+    std::vector<PlacedShape> obstacleShapes;
+    // Each obstacle's placed box, widened by the distance particles keep
+    // from walls: motions that stay clear of it skip the obstacle.
+    std::vector<BoundingBox> obstacleBounds;
+    std::vector<Geometry*> obstacleNodes;
     float poly6Coeff;
     float spikyCoeff;
     float viscosityCoeff;
@@ -184,6 +223,8 @@ private:
     std::vector<int> newCells;
     // The particles as seeding left them, for restart().
     std::vector<Particle> startingParticles;
+    long long steps = 0;
+    long long failedAt = 0;
     // Whether the extracted surface is that of the present particles.
     bool surfaceCurrent = false;
     int extractions = 0;
