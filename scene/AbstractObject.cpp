@@ -42,12 +42,6 @@ void AbstractObject::updateWorldMatrix()
         children.at(i)->updateWorldMatrix();
 }
 
-void AbstractObject::animate(FrameClock* clock)
-{
-    for (int i = 0; i < children.size(); ++i)
-        children.at(i)->animate(clock);
-}
-
 void AbstractObject::draw(ShaderProgram* program)
 {
     for (int i = 0; i < children.size(); ++i)

@@ -4,7 +4,6 @@
 #include <QMatrix4x4>
 #include <QVector>
 
-class FrameClock;
 class ShaderProgram;
 
 // A node of a scene graph. Nodes never own each other: every node of a scene
@@ -16,7 +15,6 @@ public:
     virtual ~AbstractObject();
 
     virtual void updateWorldMatrix();
-    virtual void animate(FrameClock* clock);
     virtual void draw(ShaderProgram* program);
 
     void addChild(AbstractObject* child);

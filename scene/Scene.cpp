@@ -1,28 +1,59 @@
 #include "scene/Scene.h"
 
-#include "Geometry/Cube.h"
 #include "Geometry/Geometry.h"
+#include "Geometry/PlacedShape.h"
 #include "fluid/SPH.h"
+#include "scene/LiquidRegion.h"
 
 #include <QVector3D>
+
+#include <cstdlib>
 
 Scene::Scene(const ScenePreset& preset)
     : AbstractObject(nullptr)
     , scenePreset(preset)
     , sceneCamera(this, 45.0f, 800, 600, 0.01f, 200.0f)
+    , skyBox(this, Material())
+    , containerShape(preset.container.makeShape(nullptr, Material()))
 {
+    std::vector<PlacedShape> placedObstacles;
+    for (const ShapeSpec& spec : preset.obstacles) {
+        obstacleShapes.push_back(spec.makeShape(nullptr, obstacleMaterial()));
+        placedObstacles.emplace_back(obstacleShapes.back().get(), obstacleShapes.back()->localMatrix());
+    }
+
+    // Each scene draws its starting points from its own seed, so that a
+    // scene starts the same whatever was built before it.
+    const PlacedShape placedContainer(containerShape.get(), containerShape->localMatrix());
+    const LiquidRegion region(placedContainer, placedObstacles, preset.fill, preset.boxes);
+    std::srand(preset.seed);
+    const QVector<QVector3D> start = region.randomPoints(preset.particleCount);
+
+    const ScenePreset& p = preset;
+    sph = std::make_unique<SPH>(this, containerShape.get(), p.smoothingLength, p.viscosity, p.stiffness,
+                                p.surfaceTension, p.gridCells[0], p.gridCells[1], p.gridCells[2], p.surfaceCells[0],
+                                p.surfaceCells[1], p.surfaceCells[2], start, p.restDensity, p.fluidVolume,
+                                p.maxTimeStep, p.gravity);
+    containerShape->setParent(sph.get());
+    for (const std::unique_ptr<Geometry>& obstacle : obstacleShapes)
+        sph->addObstacle(obstacle.get());
+
+    skyBox.localMatrix().scale(100.0f);
+    sceneCamera.lookAt(preset.cameraEye(), QVector3D(0.0f, 0.0f, 0.0f), QVector3D(0.0f, 1.0f, 0.0f));
 }
 
-Scene::~Scene() = default;
+Scene::~Scene()
+{
+    // The fluid refers to the shapes; it goes first.
+    sph.reset();
+}
 
 void Scene::resize(unsigned int width, unsigned int height)
 {
     sceneCamera.resize(width, height);
 }
 
-void Scene::arrange(Cube& skyBox, Geometry& container, SPH& fluid)
+Material Scene::obstacleMaterial()
 {
-    skyBox.localMatrix().scale(100.0f);
-    container.setParent(&fluid);
-    sceneCamera.lookAt(QVector3D(0.0f, 2.0f, -2.0f), QVector3D(0.0f, 0.0f, 0.0f), QVector3D(0.0f, 1.0f, 0.0f));
+    return Material(QColor(170, 160, 140));
 }

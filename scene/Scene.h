@@ -1,16 +1,20 @@
 #ifndef LUMEQ_SCENE_H
 #define LUMEQ_SCENE_H
 
+#include "Geometry/Cube.h"
 #include "scene/AbstractObject.h"
 #include "scene/Camera.h"
 #include "scene/ScenePreset.h"
 
-class Cube;
+#include <memory>
+#include <vector>
+
 class Geometry;
 class SPH;
 
-// Root of one scene graph: the camera and whatever a concrete scene adds
-// (sky box, container, fluid). Every node is a member of the scene.
+// Root of one scene graph, built from a preset: the camera, the sky box and
+// the fluid, in this order, with the container and the obstacles below the
+// fluid so that they turn with it. Every node is owned by the scene.
 class Scene : public AbstractObject
 {
 public:
@@ -19,6 +23,9 @@ public:
 
     Camera* camera() { return &sceneCamera; }
     const Camera* camera() const { return &sceneCamera; }
+    SPH* fluid() { return sph.get(); }
+    const SPH* fluid() const { return sph.get(); }
+    Geometry* container() { return containerShape.get(); }
 
     // The view's size in pixels, for the camera's aspect ratio.
     void resize(unsigned int width, unsigned int height);
@@ -26,18 +33,16 @@ public:
     // The numbers the scene was built from.
     const ScenePreset& preset() const { return scenePreset; }
 
-    virtual SPH* fluid() = 0;
-
-protected:
-    // The steps every scene takes once its members exist: the sky box is
-    // scaled around the world, the container goes below the fluid (so that
-    // it turns with it and its space is the fluid's frame), and the camera
-    // looks at the origin.
-    void arrange(Cube& skyBox, Geometry& container, SPH& fluid);
+    // How obstacles are drawn: a lit, warm grey.
+    static Material obstacleMaterial();
 
 private:
     ScenePreset scenePreset;
     Camera sceneCamera;
+    Cube skyBox;
+    std::unique_ptr<Geometry> containerShape;
+    std::vector<std::unique_ptr<Geometry>> obstacleShapes;
+    std::unique_ptr<SPH> sph;
 };
 
 #endif

@@ -1,40 +1,34 @@
 #include "scene/ScenePreset.h"
 
-#include "fluid/SPH.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/Scene.h"
+#include "scene/SceneFile.h"
 
+#include <QtMath>
+
+#include <algorithm>
 #include <cmath>
-
-namespace {
-
-template <class SceneClass>
-std::unique_ptr<Scene> build(const ScenePreset& preset)
-{
-    return std::make_unique<SceneClass>(preset);
-}
-
-} // namespace
 
 const std::vector<ScenePreset>& ScenePreset::all()
 {
-    using C = Container;
-    // label, container, h, grid cells, surface cells, particles, volume, longest step, scene class
-    static const std::vector<ScenePreset> presets = {
-        { "Sphere", C::Sphere, 0.09f, 20, 30, 3000, 0.5f, 0.01f, build<SceneSphere> },
-        { "Cube", C::Cube, 0.09f, 20, 30, 3000, 1.5f, 0.01f, build<SceneCube> },
-        { "Cylinder", C::Cylinder, 0.09f, 20, 30, 3000, 1.0f, 0.01f, build<SceneCylinder> },
-        { "Sphere - High resolution", C::Sphere, 0.06f, 40, 80, 25000, 0.5f, 0.008f, build<SceneSphereHighRes> },
-    };
+    static const std::vector<ScenePreset> presets = [] {
+        std::vector<ScenePreset> list;
+        for (const char* name : { "sphere", "cube", "cylinder", "sphere-high-resolution" }) {
+            ScenePreset preset;
+            QString error;
+            // The program's own files: a failure is a fault of the build.
+            if (!SceneFile::read(QStringLiteral(":/Scenes/%1.json").arg(QLatin1String(name)), preset, error))
+                qFatal("%s", qPrintable(error));
+            list.push_back(preset);
+        }
+        return list;
+    }();
     return presets;
 }
 
 const ScenePreset* ScenePreset::find(const QString& label)
 {
     for (const ScenePreset& preset : all())
-        if (label == QLatin1String(preset.label))
+        if (label == preset.label)
             return &preset;
     return nullptr;
 }
@@ -51,20 +45,39 @@ ScenePreset ScenePreset::withParticleCount(int count) const
     auto cells = [ratio](unsigned n) { return unsigned(std::max(1L, std::lround(double(n) / ratio))); };
     scaled.particleCount = count;
     scaled.smoothingLength = float(double(smoothingLength) * ratio);
-    scaled.gridCells = cells(gridCells);
-    scaled.surfaceCells = cells(surfaceCells);
-    scaled.maxTimeStep = float(double(maxTimeStep) * ratio);
+    for (int a = 0; a < 3; ++a) {
+        scaled.gridCells[size_t(a)] = cells(gridCells[size_t(a)]);
+        scaled.surfaceCells[size_t(a)] = cells(surfaceCells[size_t(a)]);
+    }
+    scaled.maxTimeStep = std::min(float(double(maxTimeStep) * ratio), scaled.longestStableStep());
     return scaled;
+}
+
+float ScenePreset::longestStableStep() const
+{
+    const double h = smoothingLength;
+    // dt <= 0.3 h / c with c = sqrt(k / rho0)
+    double longest = 0.3 * h / std::sqrt(double(stiffness) / double(restDensity));
+    // dt <= 0.25 sqrt(h / |g|)
+    const double g = double(gravity.length());
+    if (g > 0.0)
+        longest = std::min(longest, 0.25 * std::sqrt(h / g));
+    // dt <= 0.125 rho0 h^2 / mu
+    if (viscosity > 0.0f)
+        longest = std::min(longest, 0.125 * double(restDensity) * h * h / double(viscosity));
+    return float(longest);
+}
+
+QVector3D ScenePreset::cameraEye() const
+{
+    const double elevation = qDegreesToRadians(double(cameraElevation));
+    const double azimuth = qDegreesToRadians(double(cameraAzimuth));
+    const double d = cameraDistance;
+    return QVector3D(float(d * std::sin(azimuth) * std::cos(elevation)), float(d * std::sin(elevation)),
+                     float(-d * std::cos(azimuth) * std::cos(elevation)));
 }
 
 std::unique_ptr<Scene> ScenePreset::createScene() const
 {
-    return make(*this);
-}
-
-SPH ScenePreset::makeFluid(AbstractObject* parent, Geometry* container) const
-{
-    return SPH(parent, container, smoothingLength, viscosity, stiffness, surfaceTension, gridCells, gridCells,
-               gridCells, surfaceCells, surfaceCells, surfaceCells, particleCount, restDensity, fluidVolume,
-               maxTimeStep, gravity());
+    return std::make_unique<Scene>(*this);
 }

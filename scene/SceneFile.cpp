@@ -1,0 +1,680 @@
+#include "scene/SceneFile.h"
+
+#include "Geometry/Geometry.h"
+#include "Geometry/MeshReader.h"
+#include "Geometry/PlacedShape.h"
+#include "Geometry/TriangleMesh.h"
+#include "fluid/SPH.h"
+#include "render/Material.h"
+#include "scene/JsonSourceMap.h"
+#include "scene/LiquidRegion.h"
+#include "scene/ScenePreset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Grids larger than these would take gigabytes for their lists.
+const unsigned maximumCellsPerAxis = 1024;
+const double maximumCells = 67108864.0; // 2^26
+const int maximumReach = 8;
+// Below this share of the container (or boxes) the starting points would
+// take too many draws to find.
+const double smallestShare = 1e-4;
+
+// The built-in scenes' proportions, which the defaults keep: h for a
+// particle of 0.5 / 3000 m^3, cells of 2/3 h in the neighbour grid and of
+// 4/9 h in the polygoniser's, and the longest step 0.01 s for h = 0.09 m.
+const double referenceH = 0.09;
+const double referenceParticleVolume = 0.5 / 3000.0;
+const double gridCellPerH = 0.06 / 0.09;
+const double surfaceCellPerH = 0.04 / 0.09;
+const double stepPerH = 0.01 / 0.09;
+
+const double infinity = std::numeric_limits<double>::infinity();
+
+int editDistance(const QString& a, const QString& b)
+{
+    std::vector<int> row(size_t(b.size()) + 1);
+    for (int j = 0; j <= b.size(); ++j)
+        row[size_t(j)] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[size_t(j)];
+            const int cost = a[i - 1].toLower() == b[j - 1].toLower() ? 0 : 1;
+            row[size_t(j)] = std::min({ above + 1, row[size_t(j - 1)] + 1, diagonal + cost });
+            diagonal = above;
+        }
+    }
+    return row[size_t(b.size())];
+}
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+// A number as a user wrote it, without a float's noise.
+QString shown(double value)
+{
+    return QString::number(value, 'g', 9);
+}
+
+// Checks one scene file's JSON and fills in a preset. Every check that
+// fails sets `error` and returns false, and nothing after it runs.
+class Reader
+{
+public:
+    Reader(const QByteArray& text, const QString& path, const QString& prereadFile, const TriangleMesh* preread)
+        : text(text)
+        , path(path)
+        , folder(QFileInfo(path).absolutePath())
+        , prereadFile(prereadFile)
+        , preread(preread)
+        , map(text)
+    {
+    }
+
+    bool scene(const QJsonObject& root, ScenePreset& preset);
+
+    QString error;
+
+private:
+    // "obstacles/0/scale" as a user reads it: "obstacles[0].scale".
+    static QString display(const QString& where);
+    bool fail(const QString& where, const QString& what, bool atName = false);
+    bool keys(const QJsonObject& object, const QString& where, const QString& kind);
+    bool object(const QJsonValue& value, const QString& where, QJsonObject& result);
+    bool number(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
+                bool lowestIncluded, float& result, const char* unit = "");
+    bool integer(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
+                 long long& result);
+    bool vector(const QJsonValue& value, const QString& where, bool positive, QVector3D& result);
+    bool cells(const QJsonObject& object, const QString& where, const char* key, std::array<unsigned, 3>& result,
+               bool& given);
+    bool shape(const QJsonValue& value, const QString& where, ShapeSpec& result);
+    bool box(const QJsonValue& value, const QString& where, BoundingBox& result);
+
+    const QByteArray& text;
+    QString path;
+    QString folder;
+    // A mesh already read by the caller, not to be read again.
+    QString prereadFile;
+    const TriangleMesh* preread;
+    JsonSourceMap map;
+};
+
+QString Reader::display(const QString& where)
+{
+    QString shownPath;
+    for (const QString& part : where.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        bool isIndex = false;
+        part.toInt(&isIndex);
+        if (isIndex)
+            shownPath += QLatin1Char('[') + part + QLatin1Char(']');
+        else
+            shownPath += (shownPath.isEmpty() ? QString() : QStringLiteral(".")) + part;
+    }
+    return shownPath;
+}
+
+bool Reader::fail(const QString& where, const QString& what, bool atName)
+{
+    int offset = map.offset(where, atName);
+    // A missing member is reported where its object starts.
+    for (QString at = where; offset < 0 && !at.isEmpty();) {
+        const int cut = at.lastIndexOf(QLatin1Char('/'));
+        at = cut < 0 ? QString() : at.left(cut);
+        offset = map.offset(at);
+    }
+    int line = 1, column = 1;
+    JsonSourceMap::lineAndColumn(text, std::max(offset, 0), line, column);
+    const QString subject = display(where);
+    error = QStringLiteral("%1:%2:%3: %4%5")
+                .arg(path)
+                .arg(line)
+                .arg(column)
+                .arg(subject.isEmpty() ? QString() : subject + QStringLiteral(": "), what);
+    return false;
+}
+
+bool Reader::keys(const QJsonObject& object, const QString& where, const QString& kind)
+{
+    const QStringList known = SceneFile::knownKeys(kind);
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (known.contains(it.key()))
+            continue;
+        QString nearest;
+        int best = std::numeric_limits<int>::max();
+        for (const QString& candidate : known) {
+            const int distance = editDistance(it.key(), candidate);
+            if (distance < best) {
+                best = distance;
+                nearest = candidate;
+            }
+        }
+        const QString member = where.isEmpty() ? it.key() : where + QLatin1Char('/') + it.key();
+        return fail(member,
+                    QStringLiteral("unknown key %1; did you mean %2? (the keys here: %3)")
+                        .arg(quoted(it.key()), quoted(nearest), known.join(QStringLiteral(", "))),
+                    true);
+    }
+    return true;
+}
+
+bool Reader::object(const QJsonValue& value, const QString& where, QJsonObject& result)
+{
+    if (!value.isObject())
+        return fail(where, QStringLiteral("must be an object ({ ... })"));
+    result = value.toObject();
+    return true;
+}
+
+bool Reader::number(const QJsonObject& object, const QString& where, const char* key, double lowest,
+                    double highest, bool lowestIncluded, float& result, const char* unit)
+{
+    const QString name = QLatin1String(key);
+    if (!object.contains(name))
+        return true;
+    const QString at = where + QLatin1Char('/') + name;
+    const QJsonValue value = object.value(name);
+    if (!value.isDouble())
+        return fail(at, QStringLiteral("must be a number"));
+    const double x = value.toDouble();
+    const bool low = lowestIncluded ? x < lowest : x <= lowest;
+    // The value must also survive the trip to float.
+    if (low || x > highest || !std::isfinite(float(x))) {
+        QString range;
+        if (highest == infinity)
+            range = QStringLiteral("%1 %2").arg(lowestIncluded ? QStringLiteral("at least") : QStringLiteral("more than"),
+                                               shown(lowest));
+        else
+            range = QStringLiteral("from %1 to %2").arg(shown(lowest), shown(highest));
+        return fail(at, QStringLiteral("%1 is out of range; it must be %2%3").arg(shown(x), range, QLatin1String(unit)));
+    }
+    result = float(x);
+    return true;
+}
+
+bool Reader::integer(const QJsonObject& object, const QString& where, const char* key, double lowest,
+                     double highest, long long& result)
+{
+    const QString name = QLatin1String(key);
+    if (!object.contains(name))
+        return true;
+    const QString at = where + QLatin1Char('/') + name;
+    const QJsonValue value = object.value(name);
+    if (!value.isDouble())
+        return fail(at, QStringLiteral("must be a whole number"));
+    const double x = value.toDouble();
+    if (x != std::floor(x) || x < lowest || x > highest)
+        return fail(at, QStringLiteral("%1 is out of range; it must be a whole number from %2 to %3")
+                            .arg(shown(x), shown(lowest), shown(highest)));
+    result = (long long)x;
+    return true;
+}
+
+bool Reader::vector(const QJsonValue& value, const QString& where, bool positive, QVector3D& result)
+{
+    const QJsonArray array = value.toArray();
+    if (!value.isArray() || array.size() != 3)
+        return fail(where, QStringLiteral("must be a list of three numbers [x, y, z]"));
+    QVector3D v;
+    for (int a = 0; a < 3; ++a) {
+        const QString at = where + QLatin1Char('/') + QString::number(a);
+        if (!array[a].isDouble())
+            return fail(at, QStringLiteral("must be a number"));
+        const double x = array[a].toDouble();
+        if (!std::isfinite(float(x)))
+            return fail(at, QStringLiteral("%1 is not a finite number").arg(shown(x)));
+        if (positive && !(float(x) > 0.0f))
+            return fail(at, QStringLiteral("%1 is out of range; it must be more than 0").arg(shown(x)));
+        v[a] = float(x);
+    }
+    result = v;
+    return true;
+}
+
+bool Reader::cells(const QJsonObject& object, const QString& where, const char* key,
+                   std::array<unsigned, 3>& result, bool& given)
+{
+    const QString name = QLatin1String(key);
+    given = object.contains(name);
+    if (!given)
+        return true;
+    const QString at = where + QLatin1Char('/') + name;
+    const QJsonValue value = object.value(name);
+    QJsonArray list;
+    if (value.isDouble()) {
+        list = QJsonArray { value, value, value };
+    } else if (value.isArray() && value.toArray().size() == 3) {
+        list = value.toArray();
+    } else {
+        return fail(at, QStringLiteral("must be a whole number of cells, or a list of three [x, y, z]"));
+    }
+    for (int a = 0; a < 3; ++a) {
+        const double x = list[a].toDouble(-1.0);
+        const QString cellAt = value.isArray() ? at + QLatin1Char('/') + QString::number(a) : at;
+        if (!list[a].isDouble() || x != std::floor(x) || x < 1.0 || x > double(maximumCellsPerAxis))
+            return fail(cellAt, QStringLiteral("%1 is out of range; it must be a whole number of cells from 1 to %2")
+                                    .arg(list[a].isDouble() ? shown(x) : QStringLiteral("this"))
+                                    .arg(maximumCellsPerAxis));
+        result[size_t(a)] = unsigned(x);
+    }
+    return true;
+}
+
+bool Reader::shape(const QJsonValue& value, const QString& where, ShapeSpec& result)
+{
+    QJsonObject object;
+    if (!this->object(value, where, object) || !keys(object, where, QStringLiteral("container")))
+        return false;
+    ShapeSpec spec;
+    const QString shapeAt = where + QStringLiteral("/shape");
+    if (!object.contains(QStringLiteral("shape")))
+        return fail(where, QStringLiteral("needs a \"shape\": \"sphere\", \"cube\", \"cylinder\" or \"mesh\""));
+    const QString kind = object.value(QStringLiteral("shape")).toString();
+    if (kind == QLatin1String("sphere"))
+        spec.kind = ShapeSpec::Kind::Sphere;
+    else if (kind == QLatin1String("cube"))
+        spec.kind = ShapeSpec::Kind::Cube;
+    else if (kind == QLatin1String("cylinder"))
+        spec.kind = ShapeSpec::Kind::Cylinder;
+    else if (kind == QLatin1String("mesh"))
+        spec.kind = ShapeSpec::Kind::Mesh;
+    else
+        return fail(shapeAt, QStringLiteral("must be \"sphere\", \"cube\", \"cylinder\" or \"mesh\""));
+
+    const QString fileAt = where + QStringLiteral("/file");
+    const QString fitAt = where + QStringLiteral("/fit");
+    if (spec.kind == ShapeSpec::Kind::Mesh) {
+        if (!object.value(QStringLiteral("file")).isString() || object.value(QStringLiteral("file")).toString().isEmpty())
+            return fail(object.contains(QStringLiteral("file")) ? fileAt : where,
+                        QStringLiteral("a mesh needs a \"file\": the path of the mesh, from this file's folder"));
+        bool fit = true;
+        if (object.contains(QStringLiteral("fit"))) {
+            if (!object.value(QStringLiteral("fit")).isBool())
+                return fail(fitAt, QStringLiteral("must be true or false"));
+            fit = object.value(QStringLiteral("fit")).toBool();
+        }
+        const QString file = object.value(QStringLiteral("file")).toString();
+        spec.file = QDir::cleanPath(QDir(folder).absoluteFilePath(file));
+        TriangleMesh mesh;
+        QString why;
+        if (preread && spec.file == prereadFile)
+            mesh = *preread;
+        else if (!MeshReader::read(spec.file, mesh, why))
+            return fail(fileAt, QStringLiteral("%1: %2").arg(file, why));
+        if (fit)
+            mesh.fitIntoUnitBox();
+        spec.mesh = std::make_shared<const TriangleMesh>(std::move(mesh));
+    } else {
+        for (const QString& key : { QStringLiteral("file"), QStringLiteral("fit") })
+            if (object.contains(key))
+                return fail(where + QLatin1Char('/') + key,
+                            QStringLiteral("only a mesh has a %1; this shape is a %2").arg(quoted(key), kind),
+                            true);
+    }
+
+    const QJsonValue scale = object.value(QStringLiteral("scale"));
+    const QString scaleAt = where + QStringLiteral("/scale");
+    if (scale.isDouble()) {
+        const double s = scale.toDouble();
+        if (!(float(s) > 0.0f) || !std::isfinite(float(s)))
+            return fail(scaleAt, QStringLiteral("%1 is out of range; it must be more than 0").arg(shown(s)));
+        spec.scale = QVector3D(float(s), float(s), float(s));
+    } else if (!scale.isUndefined() && !vector(scale, scaleAt, true, spec.scale)) {
+        return false;
+    }
+    if (object.contains(QStringLiteral("rotation"))
+        && !vector(object.value(QStringLiteral("rotation")), where + QStringLiteral("/rotation"), false, spec.rotation))
+        return false;
+    if (object.contains(QStringLiteral("position"))
+        && !vector(object.value(QStringLiteral("position")), where + QStringLiteral("/position"), false, spec.position))
+        return false;
+    result = spec;
+    return true;
+}
+
+bool Reader::box(const QJsonValue& value, const QString& where, BoundingBox& result)
+{
+    QJsonObject object;
+    if (!this->object(value, where, object) || !keys(object, where, QStringLiteral("fluid.boxes")))
+        return false;
+    QVector3D lower, upper;
+    for (const char* key : { "min", "max" })
+        if (!object.contains(QLatin1String(key)))
+            return fail(where, QStringLiteral("a box needs \"min\" and \"max\" corners"));
+    if (!vector(object.value(QStringLiteral("min")), where + QStringLiteral("/min"), false, lower)
+        || !vector(object.value(QStringLiteral("max")), where + QStringLiteral("/max"), false, upper))
+        return false;
+    for (int a = 0; a < 3; ++a)
+        if (!(upper[a] > lower[a]))
+            return fail(where + QStringLiteral("/max/") + QString::number(a),
+                        QStringLiteral("%1 is not above min's %2: a box must have room on every axis")
+                            .arg(shown(upper[a]), shown(lower[a])));
+    result = BoundingBox(lower, upper);
+    return true;
+}
+
+bool Reader::scene(const QJsonObject& root, ScenePreset& out)
+{
+    if (!keys(root, QString(), QString()))
+        return false;
+    ScenePreset preset;
+
+    // name
+    preset.label = QFileInfo(path).completeBaseName();
+    if (root.contains(QStringLiteral("name"))) {
+        const QJsonValue name = root.value(QStringLiteral("name"));
+        const QString label = name.toString().trimmed();
+        if (!name.isString() || label.isEmpty() || label.size() > 100 || label.contains(QLatin1Char('\n')))
+            return fail(QStringLiteral("name"), QStringLiteral("must be a name of 1 to 100 characters on one line"));
+        preset.label = label;
+    }
+
+    // container, obstacles
+    if (!root.contains(QStringLiteral("container")))
+        return fail(QString(), QStringLiteral("a scene needs a \"container\""));
+    if (!shape(root.value(QStringLiteral("container")), QStringLiteral("container"), preset.container))
+        return false;
+    preset.obstacles.clear();
+    if (root.contains(QStringLiteral("obstacles"))) {
+        if (!root.value(QStringLiteral("obstacles")).isArray())
+            return fail(QStringLiteral("obstacles"), QStringLiteral("must be a list of shapes [ { ... }, ... ]"));
+        const QJsonArray list = root.value(QStringLiteral("obstacles")).toArray();
+        for (int k = 0; k < list.size(); ++k) {
+            ShapeSpec obstacle;
+            if (!shape(list[k], QStringLiteral("obstacles/%1").arg(k), obstacle))
+                return false;
+            preset.obstacles.push_back(obstacle);
+        }
+    }
+
+    // fluid
+    QJsonObject fluid;
+    if (root.contains(QStringLiteral("fluid"))
+        && (!object(root.value(QStringLiteral("fluid")), QStringLiteral("fluid"), fluid)
+            || !keys(fluid, QStringLiteral("fluid"), QStringLiteral("fluid"))))
+        return false;
+    long long count = 3000;
+    if (!integer(fluid, QStringLiteral("fluid"), "particles", 1.0, double(SceneFile::maximumParticles), count))
+        return false;
+    preset.particleCount = int(count);
+    long long seed = 1;
+    if (!integer(fluid, QStringLiteral("fluid"), "seed", 0.0, 2147483647.0, seed))
+        return false;
+    preset.seed = unsigned(seed);
+    preset.fill = SceneFile::meshFill;
+    if (!number(fluid, QStringLiteral("fluid"), "fill", 0.0, 1.0, false, preset.fill))
+        return false;
+    preset.boxes.clear();
+    if (fluid.contains(QStringLiteral("boxes"))) {
+        if (fluid.contains(QStringLiteral("fill")))
+            return fail(QStringLiteral("fluid/boxes"),
+                        QStringLiteral("give either \"fill\" or \"boxes\" for where the liquid starts, not both"), true);
+        const QJsonArray list = fluid.value(QStringLiteral("boxes")).toArray();
+        if (!fluid.value(QStringLiteral("boxes")).isArray() || list.isEmpty())
+            return fail(QStringLiteral("fluid/boxes"),
+                        QStringLiteral("must be a list of one or more boxes [ { \"min\": [x, y, z], \"max\": [x, y, z] } ]"));
+        for (int k = 0; k < list.size(); ++k) {
+            BoundingBox b;
+            if (!box(list[k], QStringLiteral("fluid/boxes/%1").arg(k), b))
+                return false;
+            preset.boxes.push_back(b);
+        }
+    }
+    float volume = 0.0f;
+    if (!number(fluid, QStringLiteral("fluid"), "volume", 0.0, infinity, false, volume, " m^3"))
+        return false;
+
+    // physics: the constants first, the sizes once the volume is known
+    QJsonObject physics;
+    if (root.contains(QStringLiteral("physics"))
+        && (!object(root.value(QStringLiteral("physics")), QStringLiteral("physics"), physics)
+            || !keys(physics, QStringLiteral("physics"), QStringLiteral("physics"))))
+        return false;
+    const QString p = QStringLiteral("physics");
+    if (!number(physics, p, "viscosity", 0.0, infinity, true, preset.viscosity)
+        || !number(physics, p, "stiffness", 0.0, infinity, false, preset.stiffness)
+        || !number(physics, p, "surfaceTension", 0.0, infinity, true, preset.surfaceTension)
+        || !number(physics, p, "restDensity", 0.0, infinity, false, preset.restDensity, " kg/m^3"))
+        return false;
+    if (physics.contains(QStringLiteral("gravity"))
+        && !vector(physics.value(QStringLiteral("gravity")), QStringLiteral("physics/gravity"), false, preset.gravity))
+        return false;
+    float h = 0.0f;
+    if (!number(physics, p, "smoothingLength", 0.0, infinity, false, h, " m"))
+        return false;
+    bool gridGiven = false, surfaceGiven = false;
+    if (!cells(physics, p, "gridCells", preset.gridCells, gridGiven)
+        || !cells(physics, p, "surfaceCells", preset.surfaceCells, surfaceGiven))
+        return false;
+    float longestStep = 0.0f;
+    if (!number(physics, p, "longestStep", 0.0, infinity, false, longestStep, " s"))
+        return false;
+
+    // camera
+    QJsonObject camera;
+    if (root.contains(QStringLiteral("camera"))
+        && (!object(root.value(QStringLiteral("camera")), QStringLiteral("camera"), camera)
+            || !keys(camera, QStringLiteral("camera"), QStringLiteral("camera"))))
+        return false;
+    const QString c = QStringLiteral("camera");
+    if (!number(camera, c, "distance", 0.1, 45.0, true, preset.cameraDistance, " m")
+        || !number(camera, c, "elevation", -89.0, 89.0, true, preset.cameraElevation, " degrees")
+        || !number(camera, c, "azimuth", -360.0, 360.0, true, preset.cameraAzimuth, " degrees"))
+        return false;
+
+    // Where the liquid starts, and so how much of it there is.
+    const std::unique_ptr<Geometry> container = preset.container.makeShape(nullptr, Material());
+    const PlacedShape placedContainer(container.get(), container->localMatrix());
+    std::vector<std::unique_ptr<Geometry>> obstacleShapes;
+    std::vector<PlacedShape> placedObstacles;
+    for (const ShapeSpec& spec : preset.obstacles) {
+        obstacleShapes.push_back(spec.makeShape(nullptr, Material()));
+        placedObstacles.emplace_back(obstacleShapes.back().get(), obstacleShapes.back()->localMatrix());
+    }
+    const LiquidRegion region(placedContainer, placedObstacles, preset.boxes.empty() ? preset.fill : 1.0f,
+                              preset.boxes);
+    const LiquidRegion::Estimate room = region.estimate();
+    const QString regionAt = preset.boxes.empty() ? QStringLiteral("fluid/fill") : QStringLiteral("fluid/boxes");
+    if (!room.meetsContainer)
+        return fail(regionAt, preset.boxes.empty() ? QStringLiteral("this fill holds no room in the container")
+                                                   : QStringLiteral("the boxes lie outside the container"));
+    if (room.volume <= 0.0)
+        return fail(regionAt, QStringLiteral("where the liquid would start lies wholly inside obstacles"));
+    if (room.share < smallestShare)
+        return fail(regionAt, QStringLiteral("where the liquid would start is too small a part of %1 (%2 %)")
+                                  .arg(preset.boxes.empty() ? QStringLiteral("the container") : QStringLiteral("the boxes"))
+                                  .arg(shown(100.0 * room.share)));
+    preset.fluidVolume = volume > 0.0f ? volume : float(room.volume);
+
+    // Sizes: h keeps as many neighbours per particle as the built-in
+    // scenes have, the cells keep their size relative to h.
+    preset.smoothingLength = h > 0.0f ? h
+                                      : float(referenceH
+                                              * std::cbrt(double(preset.fluidVolume) / double(preset.particleCount)
+                                                          / referenceParticleVolume));
+    const BoundingBox bounds = SPH::boundsAround(placedContainer.boundingBox());
+    const QVector3D extent = bounds.max() - bounds.min();
+    for (int a = 0; a < 3; ++a) {
+        auto fit = [&](double cellPerH) {
+            const double n = std::round(double(extent[a]) / (cellPerH * double(preset.smoothingLength)));
+            return unsigned(std::clamp(n, 1.0, double(maximumCellsPerAxis)));
+        };
+        if (!gridGiven)
+            preset.gridCells[size_t(a)] = fit(gridCellPerH);
+        if (!surfaceGiven)
+            preset.surfaceCells[size_t(a)] = fit(surfaceCellPerH);
+    }
+    double gridTotal = 1.0, surfaceTotal = 1.0;
+    for (int a = 0; a < 3; ++a) {
+        gridTotal *= double(preset.gridCells[size_t(a)]);
+        surfaceTotal *= double(preset.surfaceCells[size_t(a)]) + 1.0;
+        const double reach = std::ceil(double(preset.smoothingLength) * double(preset.gridCells[size_t(a)])
+                                       / double(extent[a]));
+        if (reach > maximumReach)
+            return fail(gridGiven ? QStringLiteral("physics/gridCells") : QStringLiteral("physics/smoothingLength"),
+                        QStringLiteral("h of %1 m spans %2 grid cells; at most %3 are allowed (fewer cells or a "
+                                       "smaller smoothing length)")
+                            .arg(shown(preset.smoothingLength))
+                            .arg(reach)
+                            .arg(maximumReach));
+    }
+    if (gridTotal > maximumCells)
+        return fail(QStringLiteral("physics/gridCells"),
+                    QStringLiteral("%1 cells in all are more than the most allowed, %2").arg(shown(gridTotal), shown(maximumCells)));
+    if (surfaceTotal > maximumCells)
+        return fail(QStringLiteral("physics/surfaceCells"),
+                    QStringLiteral("%1 grid nodes in all are more than the most allowed, %2")
+                        .arg(shown(surfaceTotal), shown(maximumCells)));
+
+    const float stable = preset.longestStableStep();
+    if (longestStep > stable)
+        return fail(QStringLiteral("physics/longestStep"),
+                    QStringLiteral("%1 s is longer than this liquid's longest stable step, %2 s")
+                        .arg(shown(longestStep), shown(stable)));
+    preset.maxTimeStep = longestStep > 0.0f ? longestStep
+                                            : std::min(float(stepPerH * double(preset.smoothingLength)), stable);
+    out = preset;
+    return true;
+}
+
+} // namespace
+
+bool SceneFile::open(const QString& path, ScenePreset& preset, QString& error)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("json"), Qt::CaseInsensitive) == 0)
+        return read(path, preset, error);
+    return readMesh(path, preset, error);
+}
+
+bool SceneFile::read(const QString& path, ScenePreset& preset, QString& error)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        error = QStringLiteral("%1: no such file").arg(path);
+        return false;
+    }
+    // Only plain files: a device or a pipe could be read forever.
+    if (!info.isFile()) {
+        error = QStringLiteral("%1: not a file").arg(path);
+        return false;
+    }
+    if (info.size() > maximumBytes) {
+        error = QStringLiteral("%1: %2 bytes is too large for a scene file (at most %3)")
+                    .arg(path)
+                    .arg(info.size())
+                    .arg(maximumBytes);
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("%1: cannot be read: %2").arg(path, file.errorString());
+        return false;
+    }
+    const QByteArray text = file.read(maximumBytes + 1);
+    if (text.size() > maximumBytes) {
+        error = QStringLiteral("%1: too large for a scene file (at most %2 bytes)").arg(path).arg(maximumBytes);
+        return false;
+    }
+    return parse(text, path, preset, error);
+}
+
+bool SceneFile::parse(const QByteArray& text, const QString& path, ScenePreset& preset, QString& error)
+{
+    return parse(text, path, QString(), nullptr, preset, error);
+}
+
+bool SceneFile::parse(const QByteArray& text, const QString& path, const QString& prereadFile,
+                      const TriangleMesh* preread, ScenePreset& preset, QString& error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        int line = 1, column = 1;
+        JsonSourceMap::lineAndColumn(text, parseError.offset, line, column);
+        error = QStringLiteral("%1:%2:%3: not valid JSON: %4").arg(path).arg(line).arg(column).arg(parseError.errorString());
+        return false;
+    }
+    if (!document.isObject()) {
+        error = QStringLiteral("%1:1:1: a scene file holds one object { ... }").arg(path);
+        return false;
+    }
+    Reader reader(text, path, prereadFile, preread);
+    if (!reader.scene(document.object(), preset)) {
+        error = reader.error;
+        return false;
+    }
+    return true;
+}
+
+bool SceneFile::readMesh(const QString& path, ScenePreset& preset, QString& error)
+{
+    ScenePreset made;
+    made.label = QFileInfo(path).completeBaseName();
+    made.container.kind = ShapeSpec::Kind::Mesh;
+    made.container.file = QFileInfo(path).absoluteFilePath();
+    TriangleMesh mesh;
+    QString why;
+    if (!MeshReader::read(made.container.file, mesh, why)) {
+        error = QStringLiteral("%1: %2").arg(path, why);
+        return false;
+    }
+    // The same defaults as a scene file that names only the mesh.
+    const QByteArray text = QJsonDocument(QJsonObject {
+                                              { QStringLiteral("name"), made.label },
+                                              { QStringLiteral("container"),
+                                                QJsonObject { { QStringLiteral("shape"), QStringLiteral("mesh") },
+                                                              { QStringLiteral("file"), made.container.file } } },
+                                              { QStringLiteral("fluid"),
+                                                QJsonObject { { QStringLiteral("particles"), meshParticles },
+                                                              { QStringLiteral("fill"), double(meshFill) } } },
+                                          })
+                                .toJson();
+    return parse(text, path, made.container.file, &mesh, preset, error);
+}
+
+QStringList SceneFile::knownKeys(const QString& object)
+{
+    if (object.isEmpty())
+        return { QStringLiteral("name"), QStringLiteral("container"), QStringLiteral("obstacles"),
+                 QStringLiteral("fluid"), QStringLiteral("physics"), QStringLiteral("camera") };
+    if (object == QLatin1String("container"))
+        return { QStringLiteral("shape"), QStringLiteral("file"), QStringLiteral("fit"), QStringLiteral("scale"),
+                 QStringLiteral("rotation"), QStringLiteral("position") };
+    if (object == QLatin1String("fluid"))
+        return { QStringLiteral("particles"), QStringLiteral("fill"), QStringLiteral("boxes"),
+                 QStringLiteral("volume"), QStringLiteral("seed") };
+    if (object == QLatin1String("fluid.boxes"))
+        return { QStringLiteral("min"), QStringLiteral("max") };
+    if (object == QLatin1String("physics"))
+        return { QStringLiteral("viscosity"), QStringLiteral("stiffness"), QStringLiteral("surfaceTension"),
+                 QStringLiteral("restDensity"), QStringLiteral("gravity"), QStringLiteral("longestStep"),
+                 QStringLiteral("smoothingLength"), QStringLiteral("gridCells"), QStringLiteral("surfaceCells") };
+    if (object == QLatin1String("camera"))
+        return { QStringLiteral("distance"), QStringLiteral("elevation"), QStringLiteral("azimuth") };
+    return {};
+}
+
+QStringList SceneFile::nameFilters()
+{
+    QStringList meshes;
+    for (const QString& extension : MeshReader::extensions())
+        meshes << QStringLiteral("*.") + extension;
+    return { QStringLiteral("Scenes and meshes (*.json %1)").arg(meshes.join(QLatin1Char(' '))),
+             QStringLiteral("Scene files (*.json)"), QStringLiteral("Meshes (%1)").arg(meshes.join(QLatin1Char(' '))),
+             QStringLiteral("All files (*)") };
+}

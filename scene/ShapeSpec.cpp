@@ -1,0 +1,55 @@
+#include "scene/ShapeSpec.h"
+
+#include "Geometry/Cube.h"
+#include "Geometry/Cylinder.h"
+#include "Geometry/Mesh.h"
+#include "Geometry/Sphere.h"
+
+QMatrix4x4 ShapeSpec::placement() const
+{
+    QMatrix4x4 matrix;
+    // An unmoved shape keeps an identity matrix, exactly.
+    if (position != QVector3D())
+        matrix.translate(position);
+    if (rotation.z() != 0.0f)
+        matrix.rotate(rotation.z(), 0.0f, 0.0f, 1.0f);
+    if (rotation.y() != 0.0f)
+        matrix.rotate(rotation.y(), 0.0f, 1.0f, 0.0f);
+    if (rotation.x() != 0.0f)
+        matrix.rotate(rotation.x(), 1.0f, 0.0f, 0.0f);
+    if (scale != QVector3D(1.0f, 1.0f, 1.0f))
+        matrix.scale(scale);
+    return matrix;
+}
+
+std::unique_ptr<Geometry> ShapeSpec::makeShape(AbstractObject* parent, const Material& material) const
+{
+    std::unique_ptr<Geometry> shape;
+    switch (kind) {
+    case Kind::Sphere:
+        shape = std::make_unique<Sphere>(parent, material);
+        break;
+    case Kind::Cube:
+        shape = std::make_unique<Cube>(parent, material);
+        break;
+    case Kind::Cylinder:
+        shape = std::make_unique<Cylinder>(parent, material);
+        break;
+    case Kind::Mesh:
+        shape = std::make_unique<Mesh>(parent, material, *mesh);
+        break;
+    }
+    shape->localMatrix() = placement();
+    return shape;
+}
+
+const char* ShapeSpec::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::Sphere: return "sphere";
+    case Kind::Cube: return "cube";
+    case Kind::Cylinder: return "cylinder";
+    case Kind::Mesh: return "mesh";
+    }
+    return "";
+}
