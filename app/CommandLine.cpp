@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 
 #include <QCoreApplication>
@@ -18,14 +19,13 @@ const char* const qtFlags[] = { "reverse", "nograb", "dograb", "sync", "widgetco
 
 // Bounds that keep a run within what the program's arrays can index and
 // what a machine can start threads for.
-const int maximumParticles = 10000000;
 const int maximumThreads = 1024;
 
 QString sceneNames()
 {
     QStringList names;
     for (const ScenePreset& preset : ScenePreset::all())
-        names << QStringLiteral("'%1'").arg(QLatin1String(preset.label));
+        names << QStringLiteral("'%1'").arg(preset.label);
     const QString last = names.takeLast();
     return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
@@ -44,8 +44,12 @@ CommandLine::CommandLine()
     , headlessFlag(QStringLiteral("headless"),
                    QStringLiteral("Run without a window: step one scene and write its frames into the --out "
                                   "folder, then exit. Needs --scene, --steps and --out."))
-    , scene(QStringLiteral("scene"), QStringLiteral("With --headless: the scene to run, one of %1.").arg(sceneNames()),
+    , scene(QStringLiteral("scene"),
+            QStringLiteral("With --headless: the built-in scene to run, one of %1.").arg(sceneNames()),
             QStringLiteral("NAME"))
+    , sceneFile(QStringLiteral("scene-file"),
+                QStringLiteral("With --headless: run the scene of this scene file (.json) or mesh file instead."),
+                QStringLiteral("FILE"))
     , steps(QStringLiteral("steps"), QStringLiteral("With --headless: how many time steps to make."),
             QStringLiteral("N"))
     , every(QStringLiteral("every"),
@@ -76,14 +80,18 @@ CommandLine::CommandLine()
 {
     parser.setApplicationDescription(
         QStringLiteral("Simulates a small body of liquid with Smoothed Particle Hydrodynamics and draws it in real "
-                       "time."));
+                       "time. Scene files (.json) and mesh files named on the command line are added to the window's "
+                       "list of scenes, and the first is shown."));
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A scene file or a mesh file to open."),
+                                 QStringLiteral("[FILE...]"));
     // Qt's own options come with one dash ("-platform offscreen").
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(stats);
     for (const QCommandLineOption* option :
-         { &headlessFlag, &scene, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite, &out })
+         { &headlessFlag, &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite,
+           &out })
         parser.addOption(*option);
     for (const char* name : qtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -108,6 +116,8 @@ QStringList CommandLine::arguments(int argc, char** argv)
 CommandLine::Action CommandLine::parse(const QStringList& arguments)
 {
     error.clear();
+    usageError = true;
+    opened.clear();
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return Action::Refuse;
@@ -116,42 +126,67 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         return Action::ShowHelp;
     if (parser.isSet(QStringLiteral("version")))
         return Action::ShowVersion;
-    if (!parser.positionalArguments().isEmpty()) {
-        error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
-        return Action::Refuse;
-    }
-    if (parser.isSet(headlessFlag))
-        return parseHeadless() ? Action::RunHeadless : Action::Refuse;
-    for (const QCommandLineOption* option :
-         { &scene, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite, &out })
-        if (parser.isSet(*option)) {
-            error = QStringLiteral("%1 belongs to a --headless run.").arg(optionName(*option));
+    if (parser.isSet(headlessFlag)) {
+        if (!parser.positionalArguments().isEmpty()) {
+            refuse(QStringLiteral("Unexpected argument '%1': a --headless run takes its scene from --scene or "
+                                  "--scene-file.")
+                       .arg(parser.positionalArguments().first()));
             return Action::Refuse;
         }
+        return parseHeadless() ? Action::RunHeadless : Action::Refuse;
+    }
+    for (const QCommandLineOption* option :
+         { &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite, &out })
+        if (parser.isSet(*option)) {
+            refuse(QStringLiteral("%1 belongs to a --headless run.").arg(optionName(*option)));
+            return Action::Refuse;
+        }
+    // The window's files are read now, so that a file that cannot be used
+    // is reported before any window opens.
+    for (const QString& path : parser.positionalArguments()) {
+        ScenePreset preset;
+        if (!SceneFile::open(path, preset, error)) {
+            usageError = false;
+            opened.clear();
+            return Action::Refuse;
+        }
+        opened.push_back(preset);
+    }
     return Action::OpenWindow;
+}
+
+bool CommandLine::refuse(const QString& line)
+{
+    error = line;
+    usageError = true;
+    return false;
 }
 
 bool CommandLine::parseHeadless()
 {
     headless = HeadlessRun::Settings();
-    if (parser.isSet(stats)) {
-        error = QStringLiteral("--stats shows the window's figures; a --headless run has no window.");
-        return false;
-    }
-    for (const QCommandLineOption* option : { &scene, &steps, &out })
-        if (!parser.isSet(*option)) {
-            error = QStringLiteral("--headless needs %1 %2.").arg(optionName(*option), option->valueName());
-            return false;
-        }
+    if (parser.isSet(stats))
+        return refuse(QStringLiteral("--stats shows the window's figures; a --headless run has no window."));
+    if (parser.isSet(scene) == parser.isSet(sceneFile))
+        return refuse(parser.isSet(scene) ? QStringLiteral("--headless takes --scene NAME or --scene-file FILE, not both.")
+                                          : QStringLiteral("--headless needs --scene NAME or --scene-file FILE."));
+    for (const QCommandLineOption* option : { &steps, &out })
+        if (!parser.isSet(*option))
+            return refuse(QStringLiteral("--headless needs %1 %2.").arg(optionName(*option), option->valueName()));
 
-    const QString name = parser.value(scene);
-    const std::vector<ScenePreset>& presets = ScenePreset::all();
-    headless.sceneIndex = -1;
-    for (size_t i = 0; i < presets.size(); ++i)
-        if (name.compare(QLatin1String(presets[i].label), Qt::CaseInsensitive) == 0)
-            headless.sceneIndex = int(i);
-    if (headless.sceneIndex < 0) {
-        error = QStringLiteral("--scene: there is no scene '%1'; the scenes are %2.").arg(name, sceneNames());
+    ScenePreset preset;
+    if (parser.isSet(scene)) {
+        const QString name = parser.value(scene);
+        bool found = false;
+        for (const ScenePreset& builtIn : ScenePreset::all())
+            if (name.compare(builtIn.label, Qt::CaseInsensitive) == 0) {
+                preset = builtIn;
+                found = true;
+            }
+        if (!found)
+            return refuse(QStringLiteral("--scene: there is no scene '%1'; the scenes are %2.").arg(name, sceneNames()));
+    } else if (!SceneFile::open(parser.value(sceneFile), preset, error)) {
+        usageError = false;
         return false;
     }
 
@@ -159,23 +194,26 @@ bool CommandLine::parseHeadless()
         return false;
     if (parser.isSet(every) && !readCount(every, INT_MAX, headless.every))
         return false;
-    if (headless.every > headless.steps) {
-        error = QStringLiteral("--every %1 is more than --steps %2: nothing would be written after the start.")
-                    .arg(headless.every)
-                    .arg(headless.steps);
+    if (headless.every > headless.steps)
+        return refuse(QStringLiteral("--every %1 is more than --steps %2: nothing would be written after the start.")
+                          .arg(headless.every)
+                          .arg(headless.steps));
+    int count = 0;
+    if (parser.isSet(particles) && !readCount(particles, SceneFile::maximumParticles, count))
         return false;
-    }
-    if (parser.isSet(particles) && !readCount(particles, maximumParticles, headless.particles))
-        return false;
+    headless.preset = count > 0 ? preset.withParticleCount(count) : preset;
     if (parser.isSet(threads) && !readCount(threads, maximumThreads, headless.threads))
         return false;
     if (parser.isSet(dt)) {
         if (!readReal(dt, headless.dt))
             return false;
-        if (!(headless.dt > 0.0f)) {
-            error = QStringLiteral("--dt: a step must be longer than 0 seconds, not %1.").arg(parser.value(dt));
-            return false;
-        }
+        if (!(headless.dt > 0.0f))
+            return refuse(QStringLiteral("--dt: a step must be longer than 0 seconds, not %1.").arg(parser.value(dt)));
+        const float stable = headless.preset.longestStableStep();
+        if (headless.dt > stable)
+            return refuse(QStringLiteral("--dt: %1 s is longer than the longest stable step of this scene, %2 s.")
+                              .arg(parser.value(dt))
+                              .arg(double(stable), 0, 'g', 4));
     }
     if (parser.isSet(tilt) && !readReal(tilt, headless.tilt))
         return false;
@@ -183,10 +221,8 @@ bool CommandLine::parseHeadless()
     headless.surface = parser.isSet(surface);
     headless.overwrite = parser.isSet(overwrite);
     headless.out = parser.value(out);
-    if (headless.out.isEmpty()) {
-        error = QStringLiteral("--out: the folder name is empty.");
-        return false;
-    }
+    if (headless.out.isEmpty())
+        return refuse(QStringLiteral("--out: the folder name is empty."));
     return true;
 }
 

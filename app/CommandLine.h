@@ -2,11 +2,14 @@
 #define LUMEQ_COMMANDLINE_H
 
 #include "app/HeadlessRun.h"
+#include "scene/ScenePreset.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // The program's options. Parsed before any application object exists, so
 // that a wrong command line is reported, and --help and --version answered,
@@ -30,6 +33,9 @@ public:
 
     // One line saying what is wrong with the command line.
     QString errorText() const { return error; }
+    // Whether the line is about the options (worth a pointer to --help)
+    // rather than about a file named on the command line.
+    bool isUsageError() const { return usageError; }
     // The full --help text. Needs a QCoreApplication (Qt names the program
     // from its arguments).
     QString helpText() const { return parser.helpText(); }
@@ -39,6 +45,8 @@ public:
 
     // The run --headless asks for, once parse() has returned RunHeadless.
     const HeadlessRun::Settings& headlessSettings() const { return headless; }
+    // The scenes of the files named for the window, read by parse().
+    const std::vector<ScenePreset>& openedScenes() const { return opened; }
 
     static QStringList arguments(int argc, char** argv);
 
@@ -50,11 +58,14 @@ private:
     bool readCount(const QCommandLineOption& option, int maximum, int& value);
     // Reads a finite number from `option`.
     bool readReal(const QCommandLineOption& option, float& value);
+    // Sets `error` to a line about the options; returns false.
+    bool refuse(const QString& line);
 
     QCommandLineParser parser;
     QCommandLineOption stats;
     QCommandLineOption headlessFlag;
     QCommandLineOption scene;
+    QCommandLineOption sceneFile;
     QCommandLineOption steps;
     QCommandLineOption every;
     QCommandLineOption dt;
@@ -65,7 +76,9 @@ private:
     QCommandLineOption overwrite;
     QCommandLineOption out;
     HeadlessRun::Settings headless;
+    std::vector<ScenePreset> opened;
     QString error;
+    bool usageError = true;
 };
 
 #endif

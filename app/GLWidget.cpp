@@ -6,7 +6,11 @@
 #include "scene/Camera.h"
 #include "scene/Scene.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QMatrix4x4>
 #include <QPainter>
 #include <QMouseEvent>
@@ -31,6 +35,7 @@ GLWidget::GLWidget(QWidget* parent)
     // The frame clears itself; a filled background would make the overlays'
     // painter wipe the frame drawn before it.
     setAutoFillBackground(false);
+    setAcceptDrops(true);
 }
 
 GLWidget::~GLWidget() = default;
@@ -95,8 +100,10 @@ void GLWidget::paintGL()
     framePending = true;
 
     shownScene->updateWorldMatrix();
-    if (!paused) {
-        shownScene->animate(&clock);
+    SPH* fluid = shownScene->fluid();
+    // A liquid that is no longer finite stays where it stopped.
+    if (!paused && fluid->isFinite()) {
+        clock.runSteps(fluid->maxTimeStep(), [fluid](float dt) { fluid->step(dt); });
         frame.steps = clock.stepsThisFrame();
         frame.stepSeconds = clock.stepSecondsThisFrame();
         frame.simulatedSeconds = clock.simulatedSecondsThisFrame();
@@ -106,13 +113,18 @@ void GLWidget::paintGL()
 
     // The surface once per frame at most, and only if the particles moved.
     const qint64 surfaceStart = clock.now();
-    frame.surfaceExtracted = shownScene->fluid()->updateSurface();
+    frame.surfaceExtracted = fluid->updateSurface();
     frame.surfaceSeconds = double(clock.now() - surfaceStart) * 1e-9;
 
     // Only frames that moved the liquid: a paused frame would repeat the
-    // last one under the same time.
+    // last one under the same time. A liquid that blew up ends the
+    // recording with the frames before it.
+    if (frameRecorder.isRecording() && !fluid->isFinite())
+        frameRecorder.stop();
     if (frameRecorder.isRecording() && frame.steps > 0)
-        frameRecorder.recordFrame(*shownScene->fluid(), frame.simulatedSeconds);
+        frameRecorder.recordFrame(*fluid, frame.simulatedSeconds);
+    if (!fluid->isFinite())
+        readoutVisible = true;
 
     program.setCamera(*shownScene->camera());
     shownScene->draw(&program);
@@ -135,8 +147,15 @@ QString GLWidget::statsLine() const
 {
     if (!shownScene)
         return QString();
-    return FrameStats::statsLine(stats.summary(), QString::fromLatin1(shownScene->preset().label), look(),
+    return FrameStats::statsLine(stats.summary(), shownScene->preset().label, look(),
                                  shownScene->fluid()->particleStore().count());
+}
+
+QString GLWidget::stoppedText(const SPH& fluid)
+{
+    return QStringLiteral("stopped: the liquid blew up at step %1\n(its numbers are no longer finite);\n"
+                          "Backspace starts it again")
+        .arg(fluid.failedStep());
 }
 
 QString GLWidget::helpText()
@@ -149,6 +168,7 @@ QString GLWidget::helpText()
                           "0: stop every particle\n"
                           "P: pause\n"
                           "Backspace: start the liquid again\n"
+                          "O: open a scene or mesh file\n"
                           "T: real time / one step per frame\n"
                           "E: start / stop recording to files\n"
                           "I: figures\n"
@@ -182,6 +202,8 @@ void GLWidget::drawOverlays()
         const QString recording = frameRecorder.statusText();
         if (!recording.isEmpty())
             text += QLatin1Char('\n') + recording;
+        if (shownScene && !shownScene->fluid()->isFinite())
+            text += QLatin1Char('\n') + stoppedText(*shownScene->fluid());
         box(text);
     }
     if (helpVisible)
@@ -232,9 +254,30 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_H:
         helpVisible = !helpVisible;
         break;
+    case Qt::Key_O:
+        emit openRequested();
+        break;
     default:
         break;
     }
+}
+
+void GLWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void GLWidget::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    if (paths.isEmpty())
+        return;
+    event->acceptProposedAction();
+    emit filesDropped(paths);
 }
 
 void GLWidget::keyReleaseEvent(QKeyEvent*)

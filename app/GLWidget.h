@@ -9,8 +9,12 @@
 
 #include <QGLWidget>
 #include <QPoint>
+#include <QStringList>
 
 class Scene;
+class SPH;
+class QDragEnterEvent;
+class QDropEvent;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -41,6 +45,8 @@ public:
     QString statsLine() const;
     // The key and mouse actions, as H shows them.
     static QString helpText();
+    // What the readout says of a liquid that blew up.
+    static QString stoppedText(const SPH& fluid);
 
     bool isRotatingFluid() const { return rotateFluid; }
     int heldMouseButtons() const { return mouseButtons; }
@@ -54,6 +60,10 @@ public:
 signals:
     // A second's worth of frames has been summed up.
     void statsUpdated();
+    // O: the user wants to open scene or mesh files.
+    void openRequested();
+    // Local files dropped on the view.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -61,6 +71,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     void initializeGL() override;
     void resizeGL(int width, int height) override;

@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -104,17 +103,9 @@ int HeadlessRun::run()
     if (settings.threads > 0)
         omp_set_num_threads(settings.threads);
 
-    // The window builds every scene at start, in list order, and each draws
-    // its starting positions from the one rand() sequence, never seeded (as
-    // if by srand(1)). Building the scenes before this one the same way
-    // gives this scene the window's starting positions.
-    const std::vector<ScenePreset>& presets = ScenePreset::all();
-    std::srand(1);
-    for (int i = 0; i < settings.sceneIndex; ++i)
-        presets[size_t(i)].createScene();
-    const ScenePreset preset = settings.particles > 0
-                                   ? presets[size_t(settings.sceneIndex)].withParticleCount(settings.particles)
-                                   : presets[size_t(settings.sceneIndex)];
+    // Every scene draws its starting positions from its own seed, so the
+    // liquid starts where the window's does.
+    const ScenePreset& preset = settings.preset;
     std::unique_ptr<Scene> scene;
     try {
         scene = preset.createScene();
@@ -148,6 +139,16 @@ int HeadlessRun::run()
     ProgressBar progress(settings.steps, isatty(STDERR_FILENO) == 1, stderr);
     for (int step = 1; step <= settings.steps; ++step) {
         fluid->step(dt);
+        if (!fluid->isFinite()) {
+            progress.finish();
+            exporter.finish();
+            say(QStringLiteral("the liquid blew up at step %1 (a particle's position or velocity is no longer "
+                               "finite): stopped; %2 complete frames are in %3.")
+                    .arg(step)
+                    .arg(exporter.frameCount())
+                    .arg(settings.out));
+            return 1;
+        }
         if (step % settings.every == 0 && !writeFrame(step)) {
             progress.finish();
             const QString why = exporter.errorText();

@@ -1,6 +1,8 @@
 #ifndef LUMEQ_HEADLESSRUN_H
 #define LUMEQ_HEADLESSRUN_H
 
+#include "scene/ScenePreset.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -12,8 +14,7 @@ class HeadlessRun
 public:
     struct Settings
     {
-        int sceneIndex = 0;  // row of ScenePreset::all()
-        int particles = 0;   // 0: the scene's own count
+        ScenePreset preset;  // the scene, with its particle count
         int steps = 0;
         int every = 1;       // write the steps that are multiples of this, step 0 included
         float dt = 0.0f;     // seconds; 0: the scene's longest step
@@ -27,7 +28,8 @@ public:
     explicit HeadlessRun(const Settings& settings);
 
     // The whole run. Returns the exit status: 0 done, 1 a file or folder
-    // could not be written, 2 the output folder is not one to write into.
+    // could not be written or the liquid blew up (the complete frames
+    // before it stay), 2 the output folder is not one to write into.
     int run();
 
 private:

@@ -32,7 +32,7 @@ void Recorder::start(const Scene& scene)
         return;
     }
     // A second recording within the same second gets a number.
-    const QString name = folderName(QString::fromLatin1(scene.preset().label), QDateTime::currentDateTime());
+    const QString name = folderName(scene.preset().label, QDateTime::currentDateTime());
     QDir base(documents);
     QString chosen = name;
     for (int n = 2; base.exists(chosen); ++n)

@@ -22,7 +22,8 @@ int main(int argc, char** argv)
     CommandLine commandLine;
     switch (commandLine.parse(CommandLine::arguments(argc, argv))) {
     case CommandLine::Action::Refuse:
-        std::fprintf(stderr, "lumeq: %s See 'lumeq --help'.\n", qPrintable(commandLine.errorText()));
+        std::fprintf(stderr, "lumeq: %s%s\n", qPrintable(commandLine.errorText()),
+                     commandLine.isUsageError() ? " See 'lumeq --help'." : "");
         return 2;
     case CommandLine::Action::ShowHelp: {
         const QCoreApplication application(argc, argv);
@@ -49,7 +50,7 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     {
-        MainWindow window;
+        MainWindow window(commandLine.openedScenes());
         window.show();
         if (commandLine.printStats()) {
             GLWidget* view = window.view();
