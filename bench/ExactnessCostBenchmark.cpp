@@ -1,8 +1,8 @@
 #include "fluid/NeighbourSnapshot.h"
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
 
 #include <benchmark/benchmark.h>
 
@@ -33,11 +33,7 @@ SPH& settledFluid(int index)
 {
     static std::unique_ptr<Scene> scenes[2];
     if (!scenes[index]) {
-        std::srand(1);
-        if (index == 0)
-            scenes[index] = std::make_unique<SceneSphere>();
-        else
-            scenes[index] = std::make_unique<SceneSphereHighRes>();
+        scenes[index] = (index == 0 ? ScenePreset::sphere() : ScenePreset::sphereHighResolution()).createScene();
         SPH& fluid = *scenes[index]->fluid();
         for (int s = 0; s < 200; ++s)
             fluid.step(fluid.maxTimeStep());

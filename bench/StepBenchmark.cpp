@@ -57,7 +57,7 @@ void BM_Step(benchmark::State& state)
         fluid.step(dt);
     omp_set_num_threads(saved);
 
-    state.SetLabel(scene->scene->preset().label);
+    state.SetLabel(scene->scene->preset().label.toStdString());
     state.counters["particles"] = fluid.particleStore().count();
     state.counters["candidate_pairs"] =
         benchmark::Counter(scene->candidatePairs * double(state.iterations()), benchmark::Counter::kIsRate);

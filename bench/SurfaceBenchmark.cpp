@@ -227,7 +227,7 @@ void BM_ScenePass(benchmark::State& state)
         polygonizer.extractSurface(fluid);
         benchmark::DoNotOptimize(polygonizer.vertices().constData());
     }
-    state.SetLabel(ScenePreset::all()[size_t(state.range(0))].label);
+    state.SetLabel(ScenePreset::all()[size_t(state.range(0))].label.toStdString());
     state.counters["particles"] = fluid.particleStore().count();
     state.counters["vertices"] = polygonizer.vertexCount();
     omp_set_num_threads(savedThreads);

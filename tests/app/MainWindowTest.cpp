@@ -2,10 +2,10 @@
 
 #include "Geometry/Geometry.h"
 #include "app/MainWindowUi.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneCylinder.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "Geometry/Cube.h"
+#include "Geometry/Cylinder.h"
+#include "Geometry/Sphere.h"
+#include "fluid/SPH.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -124,10 +124,11 @@ TEST_F(MainWindowTest, ListHoldsFourScenesInOrderFirstSelectedAndShown)
         EXPECT_EQ(QString::fromLatin1(labels[row]), list->item(row)->text()) << "row " << row;
         EXPECT_NE(nullptr, sceneAt(row)) << "row " << row;
     }
-    EXPECT_NE(nullptr, dynamic_cast<SceneSphere*>(sceneAt(0)));
-    EXPECT_NE(nullptr, dynamic_cast<SceneCube*>(sceneAt(1)));
-    EXPECT_NE(nullptr, dynamic_cast<SceneCylinder*>(sceneAt(2)));
-    EXPECT_NE(nullptr, dynamic_cast<SceneSphereHighRes*>(sceneAt(3)));
+    EXPECT_NE(nullptr, dynamic_cast<Sphere*>(sceneAt(0)->container()));
+    EXPECT_NE(nullptr, dynamic_cast<Cube*>(sceneAt(1)->container()));
+    EXPECT_NE(nullptr, dynamic_cast<Cylinder*>(sceneAt(2)->container()));
+    EXPECT_NE(nullptr, dynamic_cast<Sphere*>(sceneAt(3)->container()));
+    EXPECT_EQ(25000, sceneAt(3)->fluid()->particleStore().count());
 
     EXPECT_EQ(0, list->currentRow());
     EXPECT_EQ(sceneAt(0), shown());

@@ -117,11 +117,10 @@ inline QStringList listTree(const QString& path)
     return names;
 }
 
-// The four scenes as the window builds them at start: in list order, from
-// the rand() sequence the program never seeds (as if by srand(1)).
+// The four scenes as the window builds them at start, each from its own
+// seed.
 inline std::vector<std::unique_ptr<Scene>> windowScenes()
 {
-    std::srand(1);
     std::vector<std::unique_ptr<Scene>> scenes;
     for (const ScenePreset& preset : ScenePreset::all())
         scenes.push_back(preset.createScene());

@@ -1,4 +1,5 @@
 #include "app/CommandLine.h"
+#include "scene/ScenePreset.h"
 
 #include <gtest/gtest.h>
 
@@ -17,10 +18,10 @@ TEST(HeadlessCommandLine, ReadsEveryOptionAndDefaultsTheRest)
     };
     const Case cases[] = {
         { { "--headless", "--scene", "Sphere", "--steps", "5", "--out", "a" }, 0, 5, 1, 0, 0, 0.0f, 0.0f, false, false, "a" },
-        { { "--headless", "--scene", "sphere - HIGH resolution", "--steps", "100", "--every", "10", "--dt", "0.004",
+        { { "--headless", "--scene", "sphere - HIGH resolution", "--steps", "100", "--every", "10", "--dt", "0.003",
             "--tilt", "-12.5", "--surface", "--particles", "250000", "--threads", "3", "--overwrite", "--out",
             "runs/x y" },
-          3, 100, 10, 250000, 3, 0.004f, -12.5f, true, true, "runs/x y" },
+          3, 100, 10, 250000, 3, 0.003f, -12.5f, true, true, "runs/x y" },
         { { "--headless", "--out=b", "--steps=7", "--scene=CUBE", "--every=7" }, 1, 7, 7, 0, 0, 0.0f, 0.0f, false, false,
           "b" },
         { { "--headless", "--scene", "Cylinder", "--steps", "1", "--tilt", "1e1", "--out", "-" }, 2, 1, 1, 0, 0, 0.0f,
@@ -32,10 +33,11 @@ TEST(HeadlessCommandLine, ReadsEveryOptionAndDefaultsTheRest)
         ASSERT_EQ(commandLine.parse(QStringList { "lumeq" } + c.arguments), CommandLine::Action::RunHeadless)
             << "case " << n << ": " << commandLine.errorText().toStdString();
         const HeadlessRun::Settings& s = commandLine.headlessSettings();
-        EXPECT_EQ(s.sceneIndex, c.sceneIndex) << "case " << n;
+        const ScenePreset& scene = ScenePreset::all()[size_t(c.sceneIndex)];
+        EXPECT_EQ(s.preset.label, scene.label) << "case " << n;
+        EXPECT_EQ(s.preset.particleCount, c.particles > 0 ? c.particles : scene.particleCount) << "case " << n;
         EXPECT_EQ(s.steps, c.steps) << "case " << n;
         EXPECT_EQ(s.every, c.every) << "case " << n;
-        EXPECT_EQ(s.particles, c.particles) << "case " << n;
         EXPECT_EQ(s.threads, c.threads) << "case " << n;
         EXPECT_EQ(s.dt, c.dt) << "case " << n;
         EXPECT_EQ(s.tilt, c.tilt) << "case " << n;

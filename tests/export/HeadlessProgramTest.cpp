@@ -86,6 +86,12 @@ TEST_F(HeadlessProgram, WrongCommandLinesGetOneLineAndStatus2AndWriteNothing)
         { base + QStringList { "--dt", "nan" }, "--dt" },
         { base + QStringList { "--dt", "inf" }, "--dt" },
         { base + QStringList { "--dt", "soon" }, "--dt" },
+        // Longer than the Cube's longest stable step, 0.3 h / sqrt(k / rho0) = 0.0121 s.
+        { base + QStringList { "--dt", "0.0125" }, "longest stable step" },
+        { base + QStringList { "--dt", "1e30" }, "longest stable step" },
+        { base + QStringList { "--scene-file", "none.json" }, "not both" },
+        { { "--headless", "--scene-file", "none.json", "--steps", "10", "--out", "OUT" }, "none.json: no such file" },
+        { base + QStringList { "extra.json" }, "Unexpected argument 'extra.json'" },
         { base + QStringList { "--tilt", "nan" }, "--tilt" },
         { base + QStringList { "--tilt", "-inf" }, "--tilt" },
         { base + QStringList { "--tilt", "1e300" }, "--tilt" },
@@ -118,7 +124,7 @@ TEST_F(HeadlessProgram, UnknownSceneListsTheFourScenes)
         runProgram({ "--headless", "--scene", "Teapot", "--steps", "10", "--out", path("out") });
     ASSERT_EQ(result.status, 2);
     for (const ScenePreset& preset : ScenePreset::all())
-        EXPECT_TRUE(result.err.contains(QStringLiteral("'%1'").arg(QLatin1String(preset.label))))
+        EXPECT_TRUE(result.err.contains(QStringLiteral("'%1'").arg(preset.label)))
             << result.err.toStdString();
 }
 

@@ -84,9 +84,6 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
     std::vector<std::unique_ptr<Scene>> scenes;
     Scene* scene = nullptr;
     if (c.particles > 0) {
-        // Only the first scene: no scene before it draws from rand().
-        ASSERT_EQ(preset, &ScenePreset::all()[0]);
-        std::srand(1);
         scenes.push_back(preset->withParticleCount(c.particles).createScene());
         scene = scenes.back().get();
     } else {

@@ -7,6 +7,8 @@
 
 #include "tests/support/ScopedThreadCount.h"
 
+#include "FluidTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,7 +61,7 @@ TEST(FieldSampler, EveryNodeMatchesEvaluateBitForBit)
         std::srand(unsigned(7 + n));
         const std::unique_ptr<Geometry> shape = makeShape(c.shape);
         SPH fluid(nullptr, shape.get(), c.h, 20.0f, 5000.0f, 0.3f, c.gridCells, c.gridCells, c.gridCells,
-                  c.surfaceCells, c.surfaceCells, c.surfaceCells, c.particles, 998.29f, 0.5f, 0.01f,
+                  c.surfaceCells, c.surfaceCells, c.surfaceCells, randomPoints(*shape, c.particles), 998.29f, 0.5f, 0.01f,
                   QVector3D(0.0f, -9.81f, 0.0f));
         for (int s = 0; s < c.steps; ++s)
             fluid.step(0.01f);
@@ -110,8 +112,8 @@ TEST(FieldSampler, ThreadCountDoesNotChangeTheSamples)
 {
     std::srand(3);
     Sphere sphere(nullptr, Material());
-    SPH fluid(nullptr, &sphere, 0.06f, 20.0f, 5000.0f, 0.3f, 40, 40, 40, 50, 50, 50, 6000, 998.29f, 0.5f, 0.008f,
-              QVector3D(0.0f, -9.81f, 0.0f));
+    SPH fluid(nullptr, &sphere, 0.06f, 20.0f, 5000.0f, 0.3f, 40, 40, 40, 50, 50, 50, randomPoints(sphere, 6000),
+              998.29f, 0.5f, 0.008f, QVector3D(0.0f, -9.81f, 0.0f));
     const SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
     const size_t nodes = size_t(polygonizer.nodeCount());
     std::vector<float> values[2] = { std::vector<float>(nodes), std::vector<float>(nodes) };

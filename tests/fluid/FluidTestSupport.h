@@ -1,6 +1,7 @@
 #ifndef LUMEQ_FLUIDTESTSUPPORT_H
 #define LUMEQ_FLUIDTESTSUPPORT_H
 
+#include "Geometry/Geometry.h"
 #include "fluid/SPH.h"
 #include "scene/ScenePreset.h"
 
@@ -15,22 +16,34 @@ struct FluidSetup
 {
     int particleCount = ScenePreset::cube().particleCount;
     float smoothingLength = ScenePreset::cube().smoothingLength;
-    unsigned gridCells = ScenePreset::cube().gridCells;
-    unsigned surfaceCells = ScenePreset::cube().surfaceCells;
+    unsigned gridCells = ScenePreset::cube().gridCells[0];
+    unsigned surfaceCells = ScenePreset::cube().surfaceCells[0];
     float fluidVolume = ScenePreset::cube().fluidVolume;
     float maxTimeStep = ScenePreset::cube().maxTimeStep;
-    QVector3D gravity = ScenePreset::gravity();
+    QVector3D gravity = ScenePreset::defaultGravity();
     unsigned seed = 1;
 };
 
+// `count` of the shape's random points, as scenes seed their particles.
+inline QVector<QVector3D> randomPoints(const Geometry& shape, int count)
+{
+    QVector<QVector3D> points;
+    for (int i = 0; i < count; ++i)
+        points.append(shape.randomPoint());
+    return points;
+}
+
+// The particles start at the container's random points, drawn after
+// seeding the generator with setup.seed.
 inline std::unique_ptr<SPH> makeFluid(Geometry* container, const FluidSetup& setup = FluidSetup())
 {
     std::srand(setup.seed);
-    return std::make_unique<SPH>(nullptr, container, setup.smoothingLength, ScenePreset::viscosity,
-                                 ScenePreset::stiffness, ScenePreset::surfaceTension, setup.gridCells,
+    const QVector<QVector3D> start = randomPoints(*container, setup.particleCount);
+    return std::make_unique<SPH>(nullptr, container, setup.smoothingLength, ScenePreset::defaultViscosity,
+                                 ScenePreset::defaultStiffness, ScenePreset::defaultSurfaceTension, setup.gridCells,
                                  setup.gridCells, setup.gridCells, setup.surfaceCells, setup.surfaceCells,
-                                 setup.surfaceCells, setup.particleCount, ScenePreset::restDensity,
-                                 setup.fluidVolume, setup.maxTimeStep, setup.gravity);
+                                 setup.surfaceCells, start, ScenePreset::defaultRestDensity, setup.fluidVolume,
+                                 setup.maxTimeStep, setup.gravity);
 }
 
 #endif

@@ -182,10 +182,15 @@ TEST(SPHSetup, AttachesToItsParentAndStartsGreyInParticleMode)
 {
     AbstractObject root(nullptr);
     Cube cube(nullptr, Material());
-    std::srand(1);
-    SPH fluid(&root, &cube, 0.09f, 20.0f, 5000.0f, 0.3f, 20, 20, 20, 30, 30, 30, 100, 998.29f, 1.5f, 0.01f,
+    const QVector<QVector3D> start { QVector3D(0.1f, 0.2f, 0.3f), QVector3D(-0.1f, 0.0f, 0.0f) };
+    SPH fluid(&root, &cube, 0.09f, 20.0f, 5000.0f, 0.3f, 20, 20, 20, 30, 30, 30, start, 998.29f, 1.5f, 0.01f,
               QVector3D(0.0f, -9.81f, 0.0f));
     ASSERT_EQ(root.childObjects().size(), 1);
+    // The particles start where they are told, sharing the volume's mass.
+    ASSERT_EQ(fluid.particleStore().count(), 2);
+    EXPECT_EQ(fluid.particleStore()[0].position, start[0]);
+    EXPECT_EQ(fluid.particleStore()[1].position, start[1]);
+    EXPECT_EQ(fluid.particleStore()[1].mass, 1.5f * 998.29f / 2.0f);
     EXPECT_EQ(root.childObjects()[0], &fluid);
     EXPECT_EQ(fluid.viscosity(), 20.0f);
     EXPECT_EQ(fluid.stiffness(), 5000.0f);

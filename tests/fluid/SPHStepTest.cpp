@@ -205,7 +205,7 @@ TEST(SPHStep, ParticlesAtOnePlaceFeelOnlyViscosity)
     EXPECT_GT(a.velocity.x(), b.velocity.x());
 }
 
-TEST(SPHStep, AnimateInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedStep)
+TEST(SPHStep, TheClockInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedStep)
 {
     Cube cube(nullptr, Material());
     qint64 now = 0;
@@ -216,7 +216,7 @@ TEST(SPHStep, AnimateInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedStep
     const auto real = makeFluid(&cube, lone());
     now += 50000000;
     clock.tick();
-    real->animate(&clock);
+    clock.runSteps(real->maxTimeStep(), [&](float dt) { real->step(dt); });
     EXPECT_EQ(clock.stepsThisFrame(), 5);
     float v = 0.0f;
     for (int k = 0; k < 5; ++k)
@@ -228,7 +228,7 @@ TEST(SPHStep, AnimateInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedStep
     const auto slow = makeFluid(&cube, lone());
     now += 50000000;
     clock.tick();
-    slow->animate(&clock);
+    clock.runSteps(slow->maxTimeStep(), [&](float dt) { slow->step(dt); });
     EXPECT_EQ(clock.stepsThisFrame(), 1);
     EXPECT_EQ(slow->particleStore()[0].velocity.y(), 0.01f * -9.81f);
 
@@ -238,7 +238,7 @@ TEST(SPHStep, AnimateInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedStep
         const auto fast = makeFluid(&cube, lone());
         now += 4000000;
         clock.tick();
-        fast->animate(&clock);
+        clock.runSteps(fast->maxTimeStep(), [&](float dt) { fast->step(dt); });
         EXPECT_EQ(clock.stepsThisFrame(), 1);
         EXPECT_EQ(fast->particleStore()[0].velocity.y(), clock.frameSeconds() * -9.81f) << realTime;
     }

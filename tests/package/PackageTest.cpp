@@ -149,9 +149,17 @@ TEST_F(PackageTest, DesktopEntryIsValidAndNamesTheProgramAndIconItShips)
 
     const QMap<QString, QString> entry = desktopEntry(desktopFile);
     EXPECT_EQ("Lumeq", entry.value(QStringLiteral("Name")).toStdString());
-    // Exec names the installed program, found on the PATH.
-    const QFileInfo program(unpacked(QStringLiteral("usr/bin/") + entry.value(QStringLiteral("Exec"))));
+    // Exec names the installed program, found on the PATH, and hands it
+    // the files a file manager opens with it.
+    const QStringList exec = entry.value(QStringLiteral("Exec")).split(QLatin1Char(' '));
+    ASSERT_EQ(2, exec.size()) << qPrintable(entry.value(QStringLiteral("Exec")));
+    EXPECT_EQ("%F", exec[1].toStdString());
+    const QFileInfo program(unpacked(QStringLiteral("usr/bin/") + exec[0]));
     EXPECT_TRUE(program.isFile() && program.isExecutable()) << qPrintable(program.filePath());
+    // Scene files and the mesh formats are offered to it.
+    const QStringList types = entry.value(QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const char* type : { "application/json", "model/stl", "model/obj", "model/gltf-binary" })
+        EXPECT_TRUE(types.contains(QLatin1String(type))) << type;
     // Icon names a theme icon; the hicolor theme holds every application's.
     const QImage icon(unpacked(QStringLiteral("usr/share/icons/hicolor/256x256/apps/") + entry.value(QStringLiteral("Icon"))
                                + QStringLiteral(".png")));

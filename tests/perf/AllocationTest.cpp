@@ -2,8 +2,8 @@
 #include "render/ShaderProgram.h"
 #include "scene/Camera.h"
 #include "scene/Scene.h"
-#include "scene/SceneCube.h"
-#include "scene/SceneSphere.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/ScopedThreadCount.h"
 
@@ -119,10 +119,7 @@ long allocationsDuring(Work work)
 
 std::unique_ptr<Scene> makeScene(int index)
 {
-    std::srand(1);
-    if (index == 0)
-        return std::make_unique<SceneSphere>();
-    return std::make_unique<SceneCube>();
+    return (index == 0 ? ScenePreset::sphere() : ScenePreset::cube()).createScene();
 }
 
 // Cell lists whose capacity is larger than before.

@@ -2,7 +2,8 @@
 
 #include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
-#include "scene/SceneCube.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/GLTestContext.h"
 
@@ -55,8 +56,7 @@ public:
         context.makeCurrent();
         gl = QOpenGLContext::currentContext()->functions();
         gl->glEnable(GL_DEPTH_TEST);
-        std::srand(1);
-        scene = std::make_unique<SceneCube>();
+        scene = ScenePreset::cube().createScene();
         scene->resize(viewSize, viewSize);
     }
 
@@ -87,7 +87,7 @@ public:
 
     GLTestContext context { viewSize, viewSize };
     QOpenGLFunctions* gl = nullptr;
-    std::unique_ptr<SceneCube> scene;
+    std::unique_ptr<Scene> scene;
 };
 
 } // namespace

@@ -142,8 +142,9 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
                 c.name, seed, steps, seed, steps * c.stepDivisor, c.name);
     std::fflush(stdout);
 
-    std::srand(seed);
-    std::unique_ptr<Scene> scene = c.preset().createScene();
+    ScenePreset preset = c.preset();
+    preset.seed = seed;
+    std::unique_ptr<Scene> scene = preset.createScene();
     scene->resize(64, 64);
     SPH& fluid = *scene->fluid();
     const int particles = c.preset().particleCount;

@@ -4,8 +4,8 @@
 #include "render/ParticleRenderer.h"
 #include "render/ShaderProgram.h"
 #include "scene/Scene.h"
-#include "scene/SceneSphere.h"
-#include "scene/SceneSphereHighRes.h"
+#include "scene/Scene.h"
+#include "scene/ScenePreset.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -104,9 +104,8 @@ TEST_F(ParticleDrawCalls, OneCallDrawsEveryParticleWhateverTheirCount)
 TEST_F(ParticleDrawCalls, FrameOfTheParticleLookMakesTwoCalls)
 {
     for (int index = 0; index < 2; ++index) {
-        std::srand(1);
-        const std::unique_ptr<Scene> scene = index == 0 ? std::unique_ptr<Scene>(new SceneSphere)
-                                                        : std::unique_ptr<Scene>(new SceneSphereHighRes);
+        const std::unique_ptr<Scene> scene = (index == 0 ? ScenePreset::sphere()
+                                                         : ScenePreset::sphereHighResolution()).createScene();
         scene->resize(64, 64);
         scene->updateWorldMatrix();
         meshes.setCamera(*scene->camera());

@@ -26,11 +26,6 @@ public:
         log->push_back("u:" + name);
         AbstractObject::updateWorldMatrix();
     }
-    void animate(FrameClock* clock) override
-    {
-        log->push_back("a:" + name);
-        AbstractObject::animate(clock);
-    }
     void draw(ShaderProgram* program) override
     {
         log->push_back("d:" + name);
@@ -148,12 +143,10 @@ TEST(AbstractObject, WalksArePreOrderAndVisitChildrenInAttachmentOrder)
     RecordingNode a2(&a, "a2", &log);
 
     root.updateWorldMatrix();
-    root.animate(nullptr);
     root.draw(nullptr);
 
     const std::vector<std::string> expected = {
         "u:root", "u:a", "u:a1", "u:a2", "u:b",
-        "a:root", "a:a", "a:a1", "a:a2", "a:b",
         "d:root", "d:a", "d:a1", "d:a2", "d:b",
     };
     EXPECT_EQ(log, expected);
@@ -167,12 +160,10 @@ TEST(AbstractObject, ChildAddedTwiceIsVisitedTwiceByEachWalk)
     root.addChild(&child);
 
     root.updateWorldMatrix();
-    root.animate(nullptr);
     root.draw(nullptr);
 
     const std::vector<std::string> expected = {
         "u:root", "u:child", "u:child",
-        "a:root", "a:child", "a:child",
         "d:root", "d:child", "d:child",
     };
     EXPECT_EQ(log, expected);

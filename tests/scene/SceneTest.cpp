@@ -6,22 +6,24 @@
 
 namespace {
 
-class EmptyScene : public Scene
+// A small scene: these tests are about the root and its camera.
+class SmallScene : public Scene
 {
 public:
-    EmptyScene() : Scene(ScenePreset::cube()) {}
-    SPH* fluid() override { return nullptr; }
+    SmallScene() : Scene(ScenePreset::cube().withParticleCount(100)) {}
 };
 
 } // namespace
 
 TEST(Scene, RootHasNoParentAndCameraAsFirstChildWithDefaultLens)
 {
-    EmptyScene scene;
+    SmallScene scene;
     AbstractObject extra(&scene);
 
     EXPECT_EQ(nullptr, scene.parentObject());
-    ASSERT_EQ(2, scene.childObjects().size());
+    // Camera, sky box, fluid, then the extra node.
+    ASSERT_EQ(4, scene.childObjects().size());
+    EXPECT_EQ(&extra, scene.childObjects().at(3));
     EXPECT_EQ(static_cast<AbstractObject*>(scene.camera()), scene.childObjects().at(0));
     EXPECT_EQ(&scene, scene.camera()->parentObject());
     EXPECT_EQ(45.0f, scene.camera()->fieldOfView());
@@ -33,7 +35,7 @@ TEST(Scene, RootHasNoParentAndCameraAsFirstChildWithDefaultLens)
 
 TEST(Scene, ResizeReachesCameraProjection)
 {
-    EmptyScene scene;
+    SmallScene scene;
     scene.resize(1024, 512);
 
     EXPECT_EQ(1024u, scene.camera()->width());

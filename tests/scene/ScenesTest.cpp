@@ -18,7 +18,7 @@
 
 namespace {
 
-using Shape = ScenePreset::Container;
+using Shape = ShapeSpec::Kind;
 
 struct SceneCase {
     int row;
@@ -28,7 +28,7 @@ struct SceneCase {
 
 void PrintTo(const SceneCase& c, std::ostream* out)
 {
-    *out << c.preset().label;
+    *out << c.preset().label.toStdString();
 }
 
 bool isShape(AbstractObject* node, Shape shape)
@@ -37,6 +37,7 @@ bool isShape(AbstractObject* node, Shape shape)
     case Shape::Cube: return dynamic_cast<Cube*>(node) != nullptr;
     case Shape::Cylinder: return dynamic_cast<Cylinder*>(node) != nullptr;
     case Shape::Sphere: return dynamic_cast<Sphere*>(node) != nullptr;
+    case Shape::Mesh: return false;
     }
     return false;
 }
@@ -59,7 +60,7 @@ TEST_P(ScenesTest, GraphIsCameraSkyBoxFluidWithContainerBelowFluid)
 {
     const SceneCase& c = GetParam();
     std::unique_ptr<Scene> scene(c.make());
-    EXPECT_STREQ(scene->preset().label, c.preset().label);
+    EXPECT_EQ(scene->preset().label, c.preset().label);
 
     const auto& children = scene->childObjects();
     ASSERT_EQ(3, children.size());
@@ -71,7 +72,7 @@ TEST_P(ScenesTest, GraphIsCameraSkyBoxFluidWithContainerBelowFluid)
 
     const auto& below = scene->fluid()->childObjects();
     ASSERT_EQ(1, below.size());
-    EXPECT_TRUE(isShape(below.at(0), c.preset().container));
+    EXPECT_TRUE(isShape(below.at(0), c.preset().container.kind));
     EXPECT_EQ(static_cast<AbstractObject*>(scene->fluid()->container()), below.at(0));
     EXPECT_EQ(static_cast<AbstractObject*>(scene->fluid()), below.at(0)->parentObject());
     EXPECT_TRUE(below.at(0)->childObjects().isEmpty());
@@ -126,22 +127,22 @@ TEST_P(ScenesTest, FluidIsBuiltFromThePresetsNumbers)
     SPH* sph = scene->fluid();
 
     EXPECT_EQ(p.smoothingLength, sph->smoothingLength());
-    EXPECT_EQ(ScenePreset::viscosity, sph->viscosity());
-    EXPECT_EQ(ScenePreset::stiffness, sph->stiffness());
-    EXPECT_EQ(ScenePreset::surfaceTension, sph->surfaceTension());
-    EXPECT_EQ(ScenePreset::restDensity, sph->restDensity());
+    EXPECT_EQ(ScenePreset::defaultViscosity, sph->viscosity());
+    EXPECT_EQ(ScenePreset::defaultStiffness, sph->stiffness());
+    EXPECT_EQ(ScenePreset::defaultSurfaceTension, sph->surfaceTension());
+    EXPECT_EQ(ScenePreset::defaultRestDensity, sph->restDensity());
     EXPECT_EQ(p.maxTimeStep, sph->maxTimeStep());
-    EXPECT_EQ(ScenePreset::gravity(), sph->gravity());
-    EXPECT_EQ(p.gridCells, sph->grid().cellCountX());
-    EXPECT_EQ(p.gridCells, sph->grid().cellCountY());
-    EXPECT_EQ(p.gridCells, sph->grid().cellCountZ());
-    EXPECT_EQ(p.surfaceCells, sph->surfacePolygonizer().cellCountX());
-    EXPECT_EQ(p.surfaceCells, sph->surfacePolygonizer().cellCountY());
-    EXPECT_EQ(p.surfaceCells, sph->surfacePolygonizer().cellCountZ());
+    EXPECT_EQ(ScenePreset::defaultGravity(), sph->gravity());
+    EXPECT_EQ(p.gridCells[0], sph->grid().cellCountX());
+    EXPECT_EQ(p.gridCells[1], sph->grid().cellCountY());
+    EXPECT_EQ(p.gridCells[2], sph->grid().cellCountZ());
+    EXPECT_EQ(p.surfaceCells[0], sph->surfacePolygonizer().cellCountX());
+    EXPECT_EQ(p.surfaceCells[1], sph->surfacePolygonizer().cellCountY());
+    EXPECT_EQ(p.surfaceCells[2], sph->surfacePolygonizer().cellCountZ());
     ASSERT_EQ(p.particleCount, sph->particleStore().count());
 
     // The volume sets the mass: m = float(float(V * rho0) / n).
-    const float mass = float(float(p.fluidVolume * ScenePreset::restDensity) / float(p.particleCount));
+    const float mass = float(float(p.fluidVolume * ScenePreset::defaultRestDensity) / float(p.particleCount));
     EXPECT_EQ(mass, sph->particleStore()[0].mass);
     EXPECT_EQ(mass, sph->particleStore()[p.particleCount - 1].mass);
 }
@@ -149,7 +150,7 @@ TEST_P(ScenesTest, FluidIsBuiltFromThePresetsNumbers)
 TEST_P(ScenesTest, ParticlesStartInsideTheSceneContainer)
 {
     const SceneCase& c = GetParam();
-    const Shape shape = c.preset().container;
+    const Shape shape = c.preset().container.kind;
     std::unique_ptr<Scene> scene(c.make());
     const ParticleStore& store = scene->fluid()->particleStore();
 
@@ -177,7 +178,7 @@ TEST(ScenePreset, ListsTheFourScenesInListOrderAndFindsThemByLabel)
     const char* labels[] = { "Sphere", "Cube", "Cylinder", "Sphere - High resolution" };
     ASSERT_EQ(ScenePreset::all().size(), 4u);
     for (size_t n = 0; n < 4; ++n) {
-        EXPECT_STREQ(ScenePreset::all()[n].label, labels[n]);
+        EXPECT_EQ(ScenePreset::all()[n].label, QString::fromLatin1(labels[n]));
         EXPECT_EQ(ScenePreset::find(QString::fromLatin1(labels[n])), &ScenePreset::all()[n]);
     }
     EXPECT_EQ(ScenePreset::find(QStringLiteral("sphere")), nullptr);
@@ -193,25 +194,27 @@ TEST(ScenePreset, AnotherParticleCountScalesHGridsAndStepByTheCubeRoot)
     const ScenePreset eight = sphere.withParticleCount(8 * sphere.particleCount);
     EXPECT_EQ(eight.particleCount, 8 * sphere.particleCount);
     EXPECT_FLOAT_EQ(eight.smoothingLength, sphere.smoothingLength / 2.0f);
-    EXPECT_EQ(eight.gridCells, 2 * sphere.gridCells);
-    EXPECT_EQ(eight.surfaceCells, 2 * sphere.surfaceCells);
+    for (size_t a = 0; a < 3; ++a) {
+        EXPECT_EQ(eight.gridCells[a], 2 * sphere.gridCells[a]);
+        EXPECT_EQ(eight.surfaceCells[a], 2 * sphere.surfaceCells[a]);
+    }
     EXPECT_FLOAT_EQ(eight.maxTimeStep, sphere.maxTimeStep / 2.0f);
     EXPECT_EQ(eight.fluidVolume, sphere.fluidVolume);
-    EXPECT_STREQ(eight.label, sphere.label);
-    EXPECT_EQ(eight.make, sphere.make);
+    EXPECT_EQ(eight.label, sphere.label);
+    EXPECT_EQ(eight.container.kind, sphere.container.kind);
 
     // Its own count changes nothing; a tiny count keeps at least one cell.
     const ScenePreset same = sphere.withParticleCount(sphere.particleCount);
     EXPECT_EQ(same.smoothingLength, sphere.smoothingLength);
     EXPECT_EQ(same.gridCells, sphere.gridCells);
     const ScenePreset few = sphere.withParticleCount(1);
-    EXPECT_GE(few.gridCells, 1u);
-    EXPECT_GE(few.surfaceCells, 1u);
+    EXPECT_GE(few.gridCells[0], 1u);
+    EXPECT_GE(few.surfaceCells[0], 1u);
 
     // The scaled preset builds a scene with those numbers.
     const ScenePreset small = ScenePreset::cube().withParticleCount(375);
     const std::unique_ptr<Scene> scene = small.createScene();
     EXPECT_EQ(scene->fluid()->particleStore().count(), 375);
-    EXPECT_EQ(scene->fluid()->grid().cellCountX(), small.gridCells);
+    EXPECT_EQ(scene->fluid()->grid().cellCountX(), small.gridCells[0]);
     EXPECT_EQ(scene->fluid()->smoothingLength(), small.smoothingLength);
 }
