@@ -65,10 +65,11 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// A number as a user wrote it, without a float's noise.
+// A number as a user would write it: seven digits, so that a value that
+// went through a float shows without its rounding.
 QString shown(double value)
 {
-    return QString::number(value, 'g', 9);
+    return QString::number(value, 'g', 7);
 }
 
 // Checks one scene file's JSON and fills in a preset. Every check that
@@ -220,7 +221,9 @@ bool Reader::integer(const QJsonObject& object, const QString& where, const char
     const double x = value.toDouble();
     if (x != std::floor(x) || x < lowest || x > highest)
         return fail(at, QStringLiteral("%1 is out of range; it must be a whole number from %2 to %3")
-                            .arg(shown(x), shown(lowest), shown(highest)));
+                            .arg(shown(x))
+                            .arg(qlonglong(lowest))
+                            .arg(qlonglong(highest)));
     result = (long long)x;
     return true;
 }
@@ -490,11 +493,12 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
                               preset.boxes);
     const LiquidRegion::Estimate room = region.estimate();
     const QString regionAt = preset.boxes.empty() ? QStringLiteral("fluid/fill") : QStringLiteral("fluid/boxes");
-    if (!room.meetsContainer)
+    if (room.volume <= 0.0) {
+        if (room.meetsContainer && !preset.obstacles.empty())
+            return fail(regionAt, QStringLiteral("where the liquid would start lies wholly inside obstacles"));
         return fail(regionAt, preset.boxes.empty() ? QStringLiteral("this fill holds no room in the container")
                                                    : QStringLiteral("the boxes lie outside the container"));
-    if (room.volume <= 0.0)
-        return fail(regionAt, QStringLiteral("where the liquid would start lies wholly inside obstacles"));
+    }
     if (room.share < smallestShare)
         return fail(regionAt, QStringLiteral("where the liquid would start is too small a part of %1 (%2 %)")
                                   .arg(preset.boxes.empty() ? QStringLiteral("the container") : QStringLiteral("the boxes"))
