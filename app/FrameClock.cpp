@@ -32,10 +32,13 @@ FrameClock::StepPlan FrameClock::planSteps(float frameSeconds, float maxStep, bo
         return StepPlan { 1, frameSeconds < maxStep ? frameSeconds : maxStep };
     // In single precision, as the step lengths are: a 50 ms frame makes
     // five 10 ms steps, although 0.05f is a hair more than five times 0.01f.
-    // A frame of hours (a suspended machine) still ends: the budget stops
-    // its steps long before this many.
+    // A frame of hours (a suspended machine), or a liquid whose longest
+    // step is tiny, still ends: the budget stops its steps long before this
+    // many, and they cannot cover the frame anyway.
     const float wanted = std::ceil(frameSeconds / maxStep);
-    int count = wanted < 1e6f ? int(wanted) : 1000000;
+    if (!(wanted < 1e6f))
+        return StepPlan { 1000000, maxStep };
+    int count = int(wanted);
     float each = frameSeconds / float(count);
     // Rounding may land a hair above the cap.
     while (each > maxStep) {

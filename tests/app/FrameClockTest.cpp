@@ -92,6 +92,22 @@ TEST(FrameClockPlan, RealTimeSplitsLongFramesIntoEqualStepsThatAddUpToTheFrame)
     }
 }
 
+TEST(FrameClockPlan, FramesOfMillionsOfStepsArePlannedAtTheCapWithoutWaiting)
+{
+    // A suspended machine's frame of ten hours, and a liquid whose longest
+    // step is 1e-20 s: the plan comes at once, its steps at the cap, and
+    // the budget will stop them.
+    const struct {
+        float frame;
+        float cap;
+    } cases[] = { { 36000.0f, 0.01f }, { 0.004f, 1e-20f }, { 1e30f, 1e-30f } };
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+        const FrameClock::StepPlan plan = FrameClock::planSteps(cases[n].frame, cases[n].cap, true);
+        EXPECT_EQ(plan.count, 1000000) << "case " << n;
+        EXPECT_EQ(plan.seconds, cases[n].cap) << "case " << n;
+    }
+}
+
 TEST(FrameClockPlan, OneStepPerFrameCapsTheFrameTime)
 {
     const FrameClock::StepPlan slow = FrameClock::planSteps(0.05f, 0.01f, false);

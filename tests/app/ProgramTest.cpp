@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QThread>
@@ -179,6 +181,60 @@ TEST(Program, PaintsWithoutInputAndExitsWithZeroWhenClosed)
     EXPECT_TRUE(process.readAllStandardError().indexOf("X11 display") < 0);
     // Without --stats standard output stays empty.
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
+
+TEST(Program, FilesNamedOnTheCommandLineAreShownAndABadOneIsRefusedBeforeAnyWindow)
+{
+    QTemporaryDir folder;
+    const QString good = folder.filePath(QStringLiteral("box.json"));
+    const QString bad = folder.filePath(QStringLiteral("bad.json"));
+    {
+        QFile file(good);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({ "name": "Named box", "container": { "shape": "cube" }, "fluid": { "particles": 700 } })");
+    }
+    {
+        QFile file(bad);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{ \"container\": { \"shape\": \"cube\" }, \"camera\": { \"distance\": 0 } }");
+    }
+
+    // Refused with one line and status 2, before a display is even looked for.
+    QProcess refused;
+    refused.setProcessEnvironment(environmentWithout({"DISPLAY", "QT_QPA_PLATFORM"}));
+    refused.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { good, bad });
+    ASSERT_TRUE(refused.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(2, refused.exitCode());
+    EXPECT_EQ(refused.readAllStandardError().toStdString(),
+              QStringLiteral("lumeq: %1:1:61: camera.distance: 0 is out of range; it must be from 0.1 to 45 m\n")
+                  .arg(bad)
+                  .toStdString());
+
+    // The good file's scene is the one shown.
+    XConnection x;
+    ASSERT_TRUE(x.ok());
+    QProcess process;
+    process.setProcessEnvironment(environmentWithout({"QT_QPA_PLATFORM"}));
+    process.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { QStringLiteral("--stats"), good });
+    ASSERT_TRUE(process.waitForStarted(patienceMilliseconds));
+    QElapsedTimer patience;
+    patience.start();
+    QByteArray output;
+    while (!output.contains('\n') && patience.elapsed() < patienceMilliseconds && process.state() == QProcess::Running) {
+        process.waitForReadyRead(1000);
+        output += process.readAllStandardOutput();
+    }
+    EXPECT_TRUE(output.startsWith("scene=\"Named box\" look=particles")) << output.constData();
+    EXPECT_TRUE(output.contains(" particles=700 ")) << output.constData();
+    xcb_window_t window = XCB_WINDOW_NONE;
+    while (window == XCB_WINDOW_NONE && patience.elapsed() < patienceMilliseconds) {
+        window = x.findMainWindow(process.processId());
+        QThread::msleep(100);
+    }
+    ASSERT_NE(XCB_WINDOW_NONE, window);
+    x.requestClose(window);
+    ASSERT_TRUE(process.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(0, process.exitCode());
 }
 
 TEST(Program, StatsPrintsOneKeyValueLineASecond)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -116,6 +117,48 @@ TEST_F(HeadlessProgram, WrongCommandLinesGetOneLineAndStatus2AndWriteNothing)
         // Nothing written, not even in the working folder.
         EXPECT_EQ(listTree(temporary.path()), QStringList()) << "case " << n;
     }
+}
+
+TEST_F(HeadlessProgram, SceneFileRunsLikeABuiltInSceneAndABadOneIsRefusedWithItsPosition)
+{
+    writeFile(path("box.json"), R"({ "name": "Box", "container": { "shape": "cube", "scale": [1.5, 1, 1] },
+                                     "obstacles": [ { "shape": "sphere", "scale": 0.3 } ],
+                                     "fluid": { "particles": 600 } })");
+    const ProgramResult done =
+        runProgram({ "--headless", "--scene-file", path("box.json"), "--steps", "4", "--every", "2", "--out", path("run") });
+    ASSERT_EQ(done.status, 0) << done.err.toStdString();
+    EXPECT_EQ(listTree(path("run")), QStringList({ "frame_000000.ply", "frame_000000.vtp", "frame_000001.ply",
+                                                   "frame_000001.vtp", "frame_000002.ply", "frame_000002.vtp",
+                                                   "frames.pvd" }));
+    EXPECT_TRUE(done.err.contains(QStringLiteral("4 steps of 600 particles"))) << done.err.toStdString();
+
+    writeFile(path("bad.json"), "{ \"container\": { \"shape\": \"cube\" },\n  \"fluid\": { \"particles\": -3 } }");
+    const ProgramResult refused =
+        runProgram({ "--headless", "--scene-file", path("bad.json"), "--steps", "4", "--out", path("never") });
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.toStdString(),
+              QStringLiteral("lumeq: %1:2:27: fluid.particles: -3 is out of range; it must be a whole number from 1 "
+                             "to 10000000\n")
+                  .arg(path("bad.json"))
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(path("never")));
+}
+
+TEST_F(HeadlessProgram, LiquidThatBlowsUpStopsWithStatus1KeepingTheFramesBeforeIt)
+{
+    // Stable steps, but a stiffness whose forces overflow a float.
+    writeFile(path("stiff.json"), R"({ "container": { "shape": "cube" }, "fluid": { "particles": 400 },
+                                       "physics": { "stiffness": 3e38 } })");
+    const ProgramResult result =
+        runProgram({ "--headless", "--scene-file", path("stiff.json"), "--steps", "5", "--out", path("run") });
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.count(QLatin1Char('\n')), 1) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("blew up at step 1"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("1 complete frames"))) << result.err.toStdString();
+    // Frame 0, the start, and the collection that lists it; nothing of step 1.
+    EXPECT_EQ(listTree(path("run")), QStringList({ "frame_000000.ply", "frame_000000.vtp", "frames.pvd" }));
+    EXPECT_TRUE(readFile(path("run/frames.pvd")).contains("frame_000000.vtp"));
+    EXPECT_FALSE(readFile(path("run/frame_000000.vtp")).contains("nan"));
 }
 
 TEST_F(HeadlessProgram, UnknownSceneListsTheFourScenes)
