@@ -1,5 +1,7 @@
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
+#include "Geometry/Mesh.h"
+#include "Geometry/MeshBuilder.h"
 #include "Geometry/Sphere.h"
 #include "render/Material.h"
 #include "render/ShaderProgram.h"
@@ -57,6 +59,19 @@ TEST(GeometryDraw, FirstDrawBuildsTheMeshAndCoversTheSilhouette)
          QVector3D(0, 3, 0), QVector3D(0, 0, -1), M_PI * (0.5 / 2.5) * (0.5 / 2.5)},
         {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere(nullptr, Material(QColor(255, 0, 0)))); },
          5220, QVector3D(0, 0, 3), QVector3D(0, 1, 0), M_PI * sphereRadius * sphereRadius},
+        // Meshes draw three vertices of their own per triangle: cube(2) has
+        // 48 triangles, sphere(30, 60) has 2 * 60 * 30.
+        {"mesh cube",
+         [] {
+             return std::unique_ptr<Geometry>(new Mesh(nullptr, Material(QColor(255, 0, 0)), MeshBuilder::cube(2)));
+         },
+         3 * 48, QVector3D(0, 0, 3), QVector3D(0, 1, 0), 4.0 * (0.5 / 2.5) * (0.5 / 2.5)},
+        {"mesh sphere",
+         [] {
+             return std::unique_ptr<Geometry>(
+                 new Mesh(nullptr, Material(QColor(255, 0, 0)), MeshBuilder::sphere(30, 60)));
+         },
+         3 * 3600, QVector3D(3, 0, 0), QVector3D(0, 1, 0), M_PI * sphereRadius * sphereRadius},
     };
     const int size = 160;
     const float fieldOfView = 30.0f;
