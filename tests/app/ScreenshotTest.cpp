@@ -280,3 +280,42 @@ TEST_F(ScreenshotTest, IconIsTheRefractingLiquidCutOutOfItsFrame)
         EXPECT_EQ(icon, QImage(file).convertToFormat(QImage::Format_ARGB32));
     }
 }
+
+// The example scenes of examples/, opened from their files as a user does,
+// after a second of sloshing: the mesh container's liquid and the obstacle
+// standing in it, as particles and as the refracting surface.
+TEST_F(ScreenshotTest, ExampleScenesShowTheirLiquidAndObstacles)
+{
+    const QString directory = screenshotDirectory();
+    const float simulatedSeconds = directory.isEmpty() ? 0.1f : 1.0f;
+    key(Qt::Key_P);
+    const char* examples[] = { "bowl", "hourglass" };
+    for (const char* name : examples) {
+        SCOPED_TRACE(name);
+        const QString file = QStringLiteral(LUMEQ_SOURCE_DIR "/examples/%1.json").arg(QLatin1String(name));
+        ASSERT_EQ(window->openFiles({ file }), 1);
+        Scene* scene = shown();
+        SPH* fluid = scene->fluid();
+        const float dt = fluid->maxTimeStep();
+        for (float t = 0.0f; t + dt * 0.5f < simulatedSeconds; t += dt)
+            fluid->step(dt);
+
+        // What lies behind the liquid and its obstacles.
+        fluid->localMatrix().translate(0.0f, 0.0f, 1000.0f);
+        const QImage background = frame();
+        fluid->localMatrix().setToIdentity();
+        const QRect middle(background.width() / 2 - 30, background.height() / 2 - 10, 61, 61);
+        for (const Look& look : { looks[0], looks[2] }) {
+            if (fluid->drawMode() != look.drawMode)
+                key(Qt::Key_M);
+            if ((fluid->material().refractiveIndex() != 1.0f) != look.refracting)
+                key(Qt::Key_R);
+            const QImage image = frame();
+            if (!directory.isEmpty()) {
+                EXPECT_TRUE(image.save(QDir(directory).filePath(QStringLiteral("example-%1-%2.png")
+                                                                     .arg(QLatin1String(name), QLatin1String(look.name)))));
+            }
+            EXPECT_GT(meanDifference(image, background, middle), 20.0) << look.name;
+        }
+    }
+}
