@@ -365,6 +365,6 @@ TEST_F(ViewInputTest, IAndHShowAndHideTheReadoutAndTheKeyList)
     EXPECT_FALSE(view->isHelpVisible());
     // Every key the list names is one the view handles.
     const QString help = GLWidget::helpText();
-    for (const char* key : { "M:", "R:", "0:", "P:", "T:", "I:", "H:", "Backspace:", "Space" })
+    for (const char* key : { "M:", "R:", "0:", "P:", "T:", "I:", "H:", "O:", "Backspace:", "Space" })
         EXPECT_TRUE(help.contains(QString::fromLatin1(key))) << key;
 }
