@@ -24,6 +24,12 @@ BoundingBox Cube::boundingBox() const
     return BoundingBox(QVector3D(-0.5f, -0.5f, -0.5f), QVector3D(0.5f, 0.5f, 0.5f));
 }
 
+QVector3D Cube::farthestPoint(const QVector3D& direction) const
+{
+    auto side = [](float d) { return d > 0.0f ? 0.5f : d < 0.0f ? -0.5f : 0.0f; };
+    return QVector3D(side(direction.x()), side(direction.y()), side(direction.z()));
+}
+
 QVector3D Cube::randomPoint() const
 {
     // One draw per axis, x first; separate statements fix the draw order.

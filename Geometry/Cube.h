@@ -15,6 +15,7 @@ public:
     bool contains(const QVector3D& point) const override;
     bool isConvex() const override { return true; }
     BoundingBox boundingBox() const override;
+    QVector3D farthestPoint(const QVector3D& direction) const override;
     QVector3D randomPoint() const override;
     void buildMesh() override;
 

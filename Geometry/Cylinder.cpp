@@ -22,6 +22,15 @@ BoundingBox Cylinder::boundingBox() const
     return BoundingBox(QVector3D(-0.5f, -0.5f, -0.5f), QVector3D(0.5f, 0.5f, 0.5f));
 }
 
+QVector3D Cylinder::farthestPoint(const QVector3D& direction) const
+{
+    const float y = direction.y() > 0.0f ? 0.5f : direction.y() < 0.0f ? -0.5f : 0.0f;
+    const float across = std::sqrt(direction.x() * direction.x() + direction.z() * direction.z());
+    if (!(across > 0.0f))
+        return QVector3D(0.0f, y, 0.0f);
+    return QVector3D(0.5f * direction.x() / across, y, 0.5f * direction.z() / across);
+}
+
 QVector3D Cylinder::randomPoint() const
 {
     // Rejection sampling of the disc; every attempt draws all three numbers

@@ -34,6 +34,10 @@ public:
     // boundary once.
     virtual bool isConvex() const { return false; }
     virtual BoundingBox boundingBox() const = 0;
+    // The point of the shape farthest along `direction`: where liquid
+    // pools when `direction` is down. Where a face or an edge is farthest,
+    // its middle.
+    virtual QVector3D farthestPoint(const QVector3D& direction) const = 0;
     virtual QVector3D randomPoint() const = 0;
     virtual void buildMesh() = 0;
 

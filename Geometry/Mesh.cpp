@@ -240,6 +240,28 @@ BoundingBox Mesh::boundingBox() const
     return box;
 }
 
+QVector3D Mesh::farthestPoint(const QVector3D& direction) const
+{
+    // The middle of the vertices that lie as far along as the farthest, to
+    // within a millionth of the mesh's size: a flat bottom's centre, not
+    // one of its corners.
+    double farthest = -std::numeric_limits<double>::infinity();
+    for (const QVector3D& v : mesh.vertices)
+        farthest = std::max(farthest, double(QVector3D::dotProduct(v, direction)));
+    const QVector3D size = box.max() - box.min();
+    const double tolerance = 1e-6 * double(std::max({ size.x(), size.y(), size.z() })) * double(direction.length());
+    double x = 0.0, y = 0.0, z = 0.0;
+    int count = 0;
+    for (const QVector3D& v : mesh.vertices)
+        if (double(QVector3D::dotProduct(v, direction)) >= farthest - tolerance) {
+            x += double(v.x());
+            y += double(v.y());
+            z += double(v.z());
+            ++count;
+        }
+    return count > 0 ? QVector3D(float(x / count), float(y / count), float(z / count)) : QVector3D();
+}
+
 QVector3D Mesh::randomPoint() const
 {
     double centre[3], half[3];

@@ -29,6 +29,7 @@ public:
     // on it, and so as contained.
     bool contains(const QVector3D& point) const override;
     BoundingBox boundingBox() const override;
+    QVector3D farthestPoint(const QVector3D& direction) const override;
     // Rejection sampling in the box, three draws of std::rand() per try.
     QVector3D randomPoint() const override;
     void buildMesh() override;

@@ -92,6 +92,19 @@ QVector3D PlacedShape::randomPoint() const
     return fromShape(placed->randomPoint());
 }
 
+QVector3D PlacedShape::farthestPoint(const QVector3D& direction) const
+{
+    if (identity)
+        return placed->farthestPoint(direction);
+    // d . (A q + b) is greatest where (A^T d) . q is.
+    const float (*m)[4] = forward;
+    const QVector3D& d = direction;
+    const QVector3D turned(m[0][0] * d.x() + m[1][0] * d.y() + m[2][0] * d.z(),
+                           m[0][1] * d.x() + m[1][1] * d.y() + m[2][1] * d.z(),
+                           m[0][2] * d.x() + m[1][2] * d.y() + m[2][2] * d.z());
+    return fromShape(placed->farthestPoint(turned));
+}
+
 QVector3D PlacedShape::centre() const
 {
     return fromShape(QVector3D(0.0f, 0.0f, 0.0f));

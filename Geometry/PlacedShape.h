@@ -31,6 +31,7 @@ public:
     // The box around the placed shape's box.
     BoundingBox boundingBox() const;
     QVector3D randomPoint() const;
+    QVector3D farthestPoint(const QVector3D& direction) const;
     // Where the shape's own origin lands.
     QVector3D centre() const;
 

@@ -21,6 +21,11 @@ BoundingBox Sphere::boundingBox() const
     return BoundingBox(QVector3D(-0.5f, -0.5f, -0.5f), QVector3D(0.5f, 0.5f, 0.5f));
 }
 
+QVector3D Sphere::farthestPoint(const QVector3D& direction) const
+{
+    return direction.isNull() ? QVector3D() : 0.5f * direction.normalized();
+}
+
 QVector3D Sphere::randomPoint() const
 {
     // Rejection sampling of the unit ball, then scaled to radius 0.5.

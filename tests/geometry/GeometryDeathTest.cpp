@@ -16,6 +16,7 @@ public:
     }
     BoundingBox boundingBox() const override { return BoundingBox(); }
     QVector3D randomPoint() const override { return QVector3D(); }
+    QVector3D farthestPoint(const QVector3D&) const override { return QVector3D(); }
     bool contains(const QVector3D&) const override { return true; }
     void buildMesh() override {}
 };

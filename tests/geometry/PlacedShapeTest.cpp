@@ -3,6 +3,8 @@
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
 #include "Geometry/Intersection.h"
+#include "Geometry/Mesh.h"
+#include "Geometry/MeshBuilder.h"
 #include "Geometry/Ray.h"
 #include "Geometry/Sphere.h"
 #include "render/Material.h"
@@ -131,4 +133,51 @@ TEST(PlacedShape, BoxOfATurnedCubeHoldsItsCorners)
     EXPECT_NEAR(box.max().x(), std::sqrt(0.5), 1e-6);
     EXPECT_NEAR(box.min().y(), -std::sqrt(0.5), 1e-6);
     EXPECT_NEAR(box.max().z(), 0.5, 1e-6);
+}
+
+TEST(FarthestPoint, EachShapeGivesItsPointFarthestAlongADirection)
+{
+    Sphere sphere(nullptr, Material());
+    Cube cube(nullptr, Material());
+    Cylinder cylinder(nullptr, Material());
+    // A direction straight down finds the middle of a flat bottom.
+    EXPECT_EQ(sphere.farthestPoint(QVector3D(0, -2, 0)), QVector3D(0, -0.5f, 0));
+    EXPECT_EQ(cube.farthestPoint(QVector3D(0, -1, 0)), QVector3D(0, -0.5f, 0));
+    EXPECT_EQ(cylinder.farthestPoint(QVector3D(0, -1, 0)), QVector3D(0, -0.5f, 0));
+    // Tipped, a corner or a rim.
+    EXPECT_EQ(cube.farthestPoint(QVector3D(0.1f, -1, -0.2f)), QVector3D(0.5f, -0.5f, -0.5f));
+    const QVector3D rim = cylinder.farthestPoint(QVector3D(3, -1, 4));
+    EXPECT_NEAR(rim.x(), 0.3f, 1e-6);
+    EXPECT_NEAR(rim.z(), 0.4f, 1e-6);
+    EXPECT_EQ(rim.y(), -0.5f);
+    // Against every random interior point, nothing lies farther.
+    std::mt19937 random(2);
+    const Geometry* shapes[] = { &sphere, &cube, &cylinder };
+    for (int n = 0; n < 200; ++n) {
+        const QVector3D d = randomVector(random, 1.0f);
+        for (const Geometry* shape : shapes) {
+            const float best = QVector3D::dotProduct(shape->farthestPoint(d), d);
+            EXPECT_LE(QVector3D::dotProduct(shape->randomPoint(), d), best + 1e-6f) << "case " << n;
+        }
+    }
+
+    // A finely divided cube mesh: the middle of its bottom face, and its
+    // tipped corner.
+    Mesh cubeMesh(nullptr, Material(), MeshBuilder::cube(8));
+    const QVector3D meshBottom = cubeMesh.farthestPoint(QVector3D(0, -1, 0));
+    EXPECT_NEAR(meshBottom.x(), 0.0f, 1e-6);
+    EXPECT_NEAR(meshBottom.y(), -0.5f, 1e-6);
+    EXPECT_NEAR(meshBottom.z(), 0.0f, 1e-6);
+    EXPECT_EQ(cubeMesh.farthestPoint(QVector3D(0.1f, -1, -0.2f)), QVector3D(0.5f, -0.5f, -0.5f));
+
+    // Placed: the bottom of a box raised by 0.3 and turned about y.
+    QMatrix4x4 placement;
+    placement.translate(0.0f, 0.3f, 0.0f);
+    placement.rotate(30.0f, 0.0f, 1.0f, 0.0f);
+    placement.scale(2.0f, 0.5f, 1.0f);
+    const PlacedShape placed(&cube, placement);
+    const QVector3D bottom = placed.farthestPoint(QVector3D(0, -1, 0));
+    EXPECT_NEAR(bottom.x(), 0.0f, 1e-6);
+    EXPECT_NEAR(bottom.y(), 0.3f - 0.25f, 1e-6);
+    EXPECT_NEAR(bottom.z(), 0.0f, 1e-6);
 }
