@@ -305,7 +305,7 @@ TEST_F(ScreenshotTest, ExampleScenesShowTheirLiquidAndObstacles)
         const QImage background = frame();
         fluid->localMatrix().setToIdentity();
         const QRect middle(background.width() / 2 - 30, background.height() / 2 - 10, 61, 61);
-        for (const Look& look : { looks[0], looks[2] }) {
+        for (const Look& look : looks) {
             if (fluid->drawMode() != look.drawMode)
                 key(Qt::Key_M);
             if ((fluid->material().refractiveIndex() != 1.0f) != look.refracting)
@@ -315,7 +315,9 @@ TEST_F(ScreenshotTest, ExampleScenesShowTheirLiquidAndObstacles)
                 EXPECT_TRUE(image.save(QDir(directory).filePath(QStringLiteral("example-%1-%2.png")
                                                                      .arg(QLatin1String(name), QLatin1String(look.name)))));
             }
-            EXPECT_GT(meanDifference(image, background, middle), 20.0) << look.name;
+            // The opaque looks hide what lies behind; the refracting one
+            // bends it, which a thin layer of liquid does only a little.
+            EXPECT_GT(meanDifference(image, background, middle), look.refracting ? 3.0 : 20.0) << look.name;
         }
     }
 }
