@@ -1,0 +1,130 @@
+#include "Geometry/Mesh.h"
+#include "Geometry/MeshBuilder.h"
+#include "Geometry/MeshReader.h"
+#include "Geometry/MeshWriter.h"
+#include "Geometry/Sphere.h"
+#include "fluid/SPH.h"
+#include "scene/ScenePreset.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <omp.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+// What a mesh costs: reading a large mesh file and making its shape, and the
+// time step with a mesh sphere as the container beside the analytic sphere.
+
+namespace {
+
+// sphere(rings, segments) has 2 * segments * rings triangles.
+const int loadRings = 200, loadSegments = 250;   // 100,000
+const int stepRings = 100, stepSegments = 100;   // 20,000
+
+// A binary STL of the 100,000-triangle sphere, written once.
+const QString& largeMeshFile()
+{
+    static QTemporaryDir folder;
+    static QString path;
+    if (path.isEmpty()) {
+        path = folder.filePath(QStringLiteral("sphere.stl"));
+        QString error;
+        if (!MeshWriter::write(MeshBuilder::sphere(loadRings, loadSegments), path, "stlb", error))
+            qFatal("%s", qPrintable(error));
+    }
+    return path;
+}
+
+// Reading the file (Assimp, joining vertices, the closed-solid checks) and
+// making the shape (Embree's build), timed apart as counters.
+void BM_LoadMesh(benchmark::State& state)
+{
+    const QString& path = largeMeshFile();
+    double readSeconds = 0.0, buildSeconds = 0.0;
+    size_t triangles = 0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        TriangleMesh mesh;
+        QString error;
+        if (!MeshReader::read(path, mesh, error))
+            qFatal("%s", qPrintable(error));
+        mesh.fitIntoUnitBox();
+        const qint64 read = timer.nsecsElapsed();
+        triangles = mesh.triangles.size();
+        Mesh shape(nullptr, Material(), std::move(mesh));
+        benchmark::DoNotOptimize(shape.boundingBox());
+        readSeconds += 1e-9 * double(read);
+        buildSeconds += 1e-9 * double(timer.nsecsElapsed() - read);
+    }
+    const double runs = double(state.iterations());
+    state.counters["triangles"] = double(triangles);
+    state.counters["read_ms"] = 1e3 * readSeconds / runs;
+    state.counters["shape_ms"] = 1e3 * buildSeconds / runs;
+}
+
+// The Sphere scene's fluid in a container, settled for 200 steps.
+struct ContainedFluid
+{
+    std::unique_ptr<Geometry> container;
+    std::unique_ptr<SPH> fluid;
+};
+
+std::unique_ptr<ContainedFluid> settle(std::unique_ptr<Geometry> container)
+{
+    auto made = std::make_unique<ContainedFluid>();
+    made->container = std::move(container);
+    std::srand(1);
+    made->fluid.reset(new SPH(ScenePreset::sphere().makeFluid(nullptr, made->container.get())));
+    for (int s = 0; s < 200; ++s)
+        made->fluid->step(made->fluid->maxTimeStep());
+    return made;
+}
+
+// Each iteration steps one fluid, then the other, 20 steps each, so that
+// both meet the same load on a shared machine while each keeps its data in
+// the caches as a lone scene would; the counters give each one's time per
+// step and their ratio.
+void BM_MeshSphereStep(benchmark::State& state)
+{
+    static std::unique_ptr<ContainedFluid> analytic = settle(std::make_unique<Sphere>(nullptr, Material()));
+    static std::unique_ptr<ContainedFluid> meshed =
+        settle(std::make_unique<Mesh>(nullptr, Material(), MeshBuilder::sphere(stepRings, stepSegments)));
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(int(state.range(0)));
+    SPH& a = *analytic->fluid;
+    SPH& m = *meshed->fluid;
+    const float dt = a.maxTimeStep();
+    const int batch = 20;
+    double analyticSeconds = 0.0, meshSeconds = 0.0;
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        for (int s = 0; s < batch; ++s)
+            a.step(dt);
+        const qint64 first = timer.nsecsElapsed();
+        for (int s = 0; s < batch; ++s)
+            m.step(dt);
+        analyticSeconds += 1e-9 * double(first);
+        meshSeconds += 1e-9 * double(timer.nsecsElapsed() - first);
+    }
+    omp_set_num_threads(saved);
+    const double steps = double(state.iterations()) * batch;
+    state.counters["particles"] = a.particleStore().count();
+    state.counters["analytic_ms"] = 1e3 * analyticSeconds / steps;
+    state.counters["mesh_ms"] = 1e3 * meshSeconds / steps;
+    state.counters["mesh_over_analytic"] = meshSeconds / analyticSeconds;
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument is the number of OpenMP threads.
+BENCHMARK(BM_MeshSphereStep)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BENCHMARK_MAIN();
