@@ -2,6 +2,8 @@
 #include "Geometry/MeshBuilder.h"
 #include "Geometry/MeshReader.h"
 #include "Geometry/MeshWriter.h"
+#include "Geometry/Intersection.h"
+#include "Geometry/Ray.h"
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
 #include "scene/ScenePreset.h"
@@ -68,6 +70,31 @@ void BM_LoadMesh(benchmark::State& state)
     state.counters["shape_ms"] = 1e3 * buildSeconds / runs;
 }
 
+// A mesh whose ray query is its segment query. The fluid ignores hits
+// beyond t = 1, so it moves exactly as in the mesh itself: this times the
+// step as it would be if the fluid asked for segments.
+class SegmentQueries : public Geometry
+{
+public:
+    explicit SegmentQueries(TriangleMesh triangles)
+        : Geometry(nullptr, Material())
+        , mesh(nullptr, Material(), std::move(triangles))
+    {
+    }
+
+    bool intersect(const Ray& ray, Intersection& intersection) const override
+    {
+        return mesh.intersectSegment(ray, intersection);
+    }
+    bool contains(const QVector3D& point) const override { return mesh.contains(point); }
+    BoundingBox boundingBox() const override { return mesh.boundingBox(); }
+    QVector3D randomPoint() const override { return mesh.randomPoint(); }
+    void buildMesh() override {}
+
+private:
+    Mesh mesh;
+};
+
 // The Sphere scene's fluid in a container, settled for 200 steps.
 struct ContainedFluid
 {
@@ -89,30 +116,38 @@ std::unique_ptr<ContainedFluid> settle(std::unique_ptr<Geometry> container)
 // Each iteration steps one fluid, then the other, 20 steps each, so that
 // both meet the same load on a shared machine while each keeps its data in
 // the caches as a lone scene would; the counters give each one's time per
-// step and their ratio.
+// step and their ratio. Run it long (--benchmark_min_time=3) on a busy
+// machine.
 void BM_MeshSphereStep(benchmark::State& state)
 {
     static std::unique_ptr<ContainedFluid> analytic = settle(std::make_unique<Sphere>(nullptr, Material()));
     static std::unique_ptr<ContainedFluid> meshed =
         settle(std::make_unique<Mesh>(nullptr, Material(), MeshBuilder::sphere(stepRings, stepSegments)));
+    static std::unique_ptr<ContainedFluid> segments =
+        settle(std::make_unique<SegmentQueries>(MeshBuilder::sphere(stepRings, stepSegments)));
     const int saved = omp_get_max_threads();
-    omp_set_num_threads(int(state.range(0)));
+    omp_set_num_threads(int(state.range(1)));
     SPH& a = *analytic->fluid;
-    SPH& m = *meshed->fluid;
+    SPH& m = state.range(0) == 0 ? *meshed->fluid : *segments->fluid;
     const float dt = a.maxTimeStep();
     const int batch = 20;
-    double analyticSeconds = 0.0, meshSeconds = 0.0;
+    double seconds[2] = { 0.0, 0.0 };
+    SPH* fluids[2] = { &a, &m };
+    bool meshFirst = false;
     for (auto _ : state) {
-        QElapsedTimer timer;
-        timer.start();
-        for (int s = 0; s < batch; ++s)
-            a.step(dt);
-        const qint64 first = timer.nsecsElapsed();
-        for (int s = 0; s < batch; ++s)
-            m.step(dt);
-        analyticSeconds += 1e-9 * double(first);
-        meshSeconds += 1e-9 * double(timer.nsecsElapsed() - first);
+        // Which goes first alternates, so that neither always follows the
+        // other's use of the caches.
+        for (int turn = 0; turn < 2; ++turn) {
+            const int which = turn ^ int(meshFirst);
+            QElapsedTimer timer;
+            timer.start();
+            for (int s = 0; s < batch; ++s)
+                fluids[which]->step(dt);
+            seconds[which] += 1e-9 * double(timer.nsecsElapsed());
+        }
+        meshFirst = !meshFirst;
     }
+    const double analyticSeconds = seconds[0], meshSeconds = seconds[1];
     omp_set_num_threads(saved);
     const double steps = double(state.iterations()) * batch;
     state.counters["particles"] = a.particleStore().count();
@@ -124,7 +159,15 @@ void BM_MeshSphereStep(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
-// The argument is the number of OpenMP threads.
-BENCHMARK(BM_MeshSphereStep)->Arg(1)->Arg(2)->ArgName("threads")->Unit(benchmark::kMillisecond)->UseRealTime();
+// queries: 0 as the fluid asks today (the ray query, hits beyond the
+// displacement ignored), 1 as segment queries; threads: OpenMP threads.
+BENCHMARK(BM_MeshSphereStep)
+    ->ArgNames({ "queries", "threads" })
+    ->Args({ 0, 1 })
+    ->Args({ 1, 1 })
+    ->Args({ 0, 2 })
+    ->Args({ 1, 2 })
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();
