@@ -1,5 +1,6 @@
 #include "Geometry/Geometry.h"
 
+#include "Geometry/Intersection.h"
 #include "render/ShaderProgram.h"
 #include "render/StaticBuffer.h"
 
@@ -26,6 +27,15 @@ bool Geometry::intersect(const Ray&, Intersection&) const
 {
     qFatal("Not impemented");
     return false;
+}
+
+bool Geometry::intersectSegment(const Ray& ray, Intersection& intersection) const
+{
+    Intersection hit;
+    if (!intersect(ray, hit) || hit.t() > 1.0f)
+        return false;
+    intersection = hit;
+    return true;
 }
 
 void Geometry::draw(ShaderProgram* program)

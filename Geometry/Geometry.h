@@ -26,6 +26,10 @@ public:
     // Called from every thread of the fluid's integration pass at once: an
     // override may read only the shape and its arguments.
     virtual bool intersect(const Ray& ray, Intersection& intersection) const;
+    // The same hit if it lies on the segment from the origin to origin +
+    // direction (t <= 1), else false with `intersection` untouched. A
+    // shape may answer this much faster than the unbounded query.
+    virtual bool intersectSegment(const Ray& ray, Intersection& intersection) const;
     // Whether the point lies inside the shape or on its boundary; the same
     // threads call it.
     virtual bool contains(const QVector3D& point) const = 0;

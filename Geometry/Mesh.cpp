@@ -3,6 +3,7 @@
 #include "Geometry/EmbreeDevice.h"
 #include "Geometry/EmbreeScene.h"
 #include "Geometry/Intersection.h"
+#include "Geometry/OccupancyGrid.h"
 #include "Geometry/Ray.h"
 
 #include <QtGlobal>
@@ -29,6 +30,8 @@ const std::array<QVector3D, 8> probes = {
 const float edgeMargin = 1e-4f;
 // Nor does a ray that nearly lies in the face's plane tell the side.
 const float grazingCosine = 1e-3f;
+// Cells of the occupancy grid along the box's longest side.
+const int gridCells = 64;
 
 bool insideBox(const BoundingBox& box, const QVector3D& p, float margin)
 {
@@ -38,7 +41,7 @@ bool insideBox(const BoundingBox& box, const QVector3D& p, float margin)
     return true;
 }
 
-RTCRayHit makeRay(const QVector3D& origin, const QVector3D& direction)
+RTCRayHit makeRay(const QVector3D& origin, const QVector3D& direction, float tFar)
 {
     RTCRayHit query;
     query.ray.org_x = origin.x();
@@ -49,7 +52,7 @@ RTCRayHit makeRay(const QVector3D& origin, const QVector3D& direction)
     query.ray.dir_y = direction.y();
     query.ray.dir_z = direction.z();
     query.ray.time = 0.0f;
-    query.ray.tfar = std::numeric_limits<float>::infinity();
+    query.ray.tfar = tFar;
     query.ray.mask = 0xFFFFFFFFu;
     query.ray.id = 0;
     query.ray.flags = 0;
@@ -90,48 +93,80 @@ Mesh::Mesh(AbstractObject* parent, const Material& material, TriangleMesh triang
         qFatal("Mesh: no triangle has an area");
     device = std::make_unique<EmbreeDevice>();
     scene = std::make_unique<EmbreeScene>(*device, mesh.vertices, withArea);
+    // The margin keeps a point that rounding puts in the next cell on the
+    // same side as that cell, and clear of the surface tolerance.
+    const float margin = 2.0f * surfaceTolerance + 1e-4f * extent / float(gridCells);
+    // The grid asks before it exists, so with rays to infinity.
+    grid = std::make_unique<OccupancyGrid>(mesh, box, gridCells, margin, [this](const QVector3D& p) {
+        return containsByRays(p, std::numeric_limits<float>::infinity());
+    });
 }
 
 Mesh::~Mesh() = default;
 
+bool Mesh::castRay(const QVector3D& origin, const QVector3D& direction, float tFar, Intersection& intersection,
+                   float& u, float& v, unsigned int& triangle) const
+{
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    RTCRayHit query = makeRay(origin, direction, tFar);
+    rtcIntersect1(scene->handle(), &context, &query);
+    if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+        return false;
+    const float t = query.ray.tfar;
+    triangle = triangleOfPrimitive[query.hit.primID];
+    u = query.hit.u;
+    v = query.hit.v;
+    intersection = Intersection(origin + t * direction, normals[triangle], t);
+    return true;
+}
+
 bool Mesh::intersect(const Ray& ray, Intersection& intersection) const
+{
+    const QVector3D& d = ray.direction();
+    if (d.x() == 0.0f && d.y() == 0.0f && d.z() == 0.0f)
+        return false;
+    float u, v;
+    unsigned int triangle;
+    return castRay(ray.origin(), d, std::numeric_limits<float>::infinity(), intersection, u, v, triangle);
+}
+
+bool Mesh::intersectSegment(const Ray& ray, Intersection& intersection) const
 {
     const QVector3D& o = ray.origin();
     const QVector3D& d = ray.direction();
     if (d.x() == 0.0f && d.y() == 0.0f && d.z() == 0.0f)
         return false;
-
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    RTCRayHit query = makeRay(o, d);
-    rtcIntersect1(scene->handle(), &context, &query);
-    if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID)
+    if (grid->segmentIsClear(o, o + d))
         return false;
-
-    const float t = query.ray.tfar;
-    const unsigned int triangle = triangleOfPrimitive[query.hit.primID];
-    intersection = Intersection(o + t * d, normals[triangle], t);
-    return true;
+    float u, v;
+    unsigned int triangle;
+    return castRay(o, d, 1.0f, intersection, u, v, triangle);
 }
 
-bool Mesh::classifyAlong(const QVector3D& point, const QVector3D& direction, bool& inside) const
+bool Mesh::classifyAlong(const QVector3D& point, const QVector3D& direction, float reach, bool& inside) const
 {
-    RTCIntersectContext context;
-    rtcInitIntersectContext(&context);
-    RTCRayHit query = makeRay(point, direction);
-    rtcIntersect1(scene->handle(), &context, &query);
-
-    // A closed surface surrounds every inside point: a ray that meets
-    // nothing started outside, or on the surface, which the caller checks.
-    if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) {
+    Intersection hit;
+    float u = 0.0f, v = 0.0f;
+    unsigned int triangle = 0;
+    if (!castRay(point, direction, reach, hit, u, v, triangle)) {
+        if (reach < std::numeric_limits<float>::infinity()) {
+            // Nothing on the way to the end: it is on the point's side.
+            const OccupancyGrid::Cell end = grid->cellAt(point + reach * direction);
+            if (end == OccupancyGrid::Surface)
+                return classifyAlong(point, direction, std::numeric_limits<float>::infinity(), inside);
+            inside = end == OccupancyGrid::Inside;
+            return true;
+        }
+        // A closed surface surrounds every inside point: a ray that meets
+        // nothing started outside, or on the surface, which the caller
+        // checks.
         inside = false;
         return true;
     }
-    const float u = query.hit.u;
-    const float v = query.hit.v;
     if (u < edgeMargin || v < edgeMargin || 1.0f - u - v < edgeMargin)
         return false;
-    const float cosine = QVector3D::dotProduct(normals[triangleOfPrimitive[query.hit.primID]], direction);
+    const float cosine = QVector3D::dotProduct(normals[triangle], direction);
     if (std::fabs(cosine) < grazingCosine)
         return false;
     // The first crossing leaves the solid exactly when the point is in it.
@@ -217,10 +252,23 @@ bool Mesh::contains(const QVector3D& point) const
 {
     if (!insideBox(box, point, surfaceTolerance))
         return false;
+    switch (grid->cellAt(point)) {
+    case OccupancyGrid::Inside:
+        return true;
+    case OccupancyGrid::Outside:
+        return false;
+    case OccupancyGrid::Surface:
+        break;
+    }
+    return containsByRays(point, 4.0f * grid->cellLength());
+}
+
+bool Mesh::containsByRays(const QVector3D& point, float probeReach) const
+{
     bool inside = false;
     bool settled = false;
     for (const QVector3D& direction : probes)
-        if ((settled = classifyAlong(point, direction, inside)))
+        if ((settled = classifyAlong(point, direction, probeReach, inside)))
             break;
     // Every ray met an edge: sum the solid angles instead.
     if (!settled)

@@ -11,6 +11,7 @@
 
 class EmbreeDevice;
 class EmbreeScene;
+class OccupancyGrid;
 
 // A closed triangle mesh as a shape, in the mesh's own coordinates. The
 // triangles must bound a solid with nonzero volume and face outwards, as
@@ -25,6 +26,9 @@ public:
     // The nearest hit at t >= 0, with the unit outward normal of the
     // triangle hit, from inside or outside alike.
     bool intersect(const Ray& ray, Intersection& intersection) const override;
+    // Asks Embree about the segment alone, and not at all when the segment
+    // stays in cells the surface misses.
+    bool intersectSegment(const Ray& ray, Intersection& intersection) const override;
     // Points within a millionth of the box's size of the surface count as
     // on it, and so as contained.
     bool contains(const QVector3D& point) const override;
@@ -45,12 +49,19 @@ public:
     static const std::array<QVector3D, 8>& probeDirections();
 
 private:
+    // The nearest hit with t in [0, tFar], false when there is none.
+    bool castRay(const QVector3D& origin, const QVector3D& direction, float tFar, Intersection& intersection,
+                 float& u, float& v, unsigned int& triangle) const;
     // Whether the ray from `point` along `direction` settles containment:
     // it misses the mesh, or first crosses a face clear of the face's
-    // edges. Then `inside` holds the answer.
-    bool classifyAlong(const QVector3D& point, const QVector3D& direction, bool& inside) const;
+    // edges. Then `inside` holds the answer. Only the first `reach` of the
+    // ray is cast when the occupancy grid can tell the side at its end.
+    bool classifyAlong(const QVector3D& point, const QVector3D& direction, float reach, bool& inside) const;
     // Whether some triangle comes within the surface tolerance of `point`.
     bool nearSurface(const QVector3D& point) const;
+    // Containment from the rays, wherever the point lies; rays of length
+    // `probeReach` once the occupancy grid exists.
+    bool containsByRays(const QVector3D& point, float probeReach) const;
 
     TriangleMesh mesh;
     // The unit outward normal of each triangle, zero for one without area.
@@ -62,6 +73,8 @@ private:
     float surfaceTolerance;
     std::unique_ptr<EmbreeDevice> device;
     std::unique_ptr<EmbreeScene> scene;
+    // Answers containment away from the surface without a ray.
+    std::unique_ptr<OccupancyGrid> grid;
 };
 
 #endif

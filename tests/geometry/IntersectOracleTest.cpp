@@ -129,3 +129,36 @@ TEST(ShapeContains, AgreesWithTheShapeAndHoldsItsBoundary)
     EXPECT_TRUE(shapes[1].make()->contains(QVector3D(0.0f, 0.5f, -0.5f)));
     EXPECT_FALSE(shapes[2].make()->contains(QVector3D(0.3f, 0.3f, 0.3f)));
 }
+
+// The segment query of the analytic shapes is their ray query cut at t = 1,
+// the same hit bit for bit, and leaves the record alone otherwise.
+TEST(ShapeIntersect, SegmentQueryIsTheRayQueryUpToTheEnd)
+{
+    std::mt19937 generator(31);
+    std::uniform_real_distribution<float> coordinate(-0.7f, 0.7f);
+    const Intersection sentinel(QVector3D(7, 8, 9), QVector3D(1, 0, 0), 42.0f);
+    for (const ShapeCase& shape : shapes) {
+        const std::unique_ptr<Geometry> geometry = shape.make();
+        int hits = 0, beyond = 0;
+        for (int i = 0; i < 5000; ++i) {
+            const Ray ray(QVector3D(coordinate(generator), coordinate(generator), coordinate(generator)),
+                          QVector3D(coordinate(generator), coordinate(generator), coordinate(generator)));
+            Intersection full = sentinel, segment = sentinel;
+            const bool fullHit = geometry->intersect(ray, full);
+            const bool segmentHit = geometry->intersectSegment(ray, segment);
+            ASSERT_EQ(segmentHit, fullHit && full.t() <= 1.0f) << shape.name << " case " << i;
+            if (segmentHit) {
+                ++hits;
+                EXPECT_EQ(segment.t(), full.t()) << shape.name << " case " << i;
+                EXPECT_EQ(segment.point(), full.point()) << shape.name << " case " << i;
+                EXPECT_EQ(segment.normal(), full.normal()) << shape.name << " case " << i;
+            } else {
+                beyond += fullHit;
+                EXPECT_EQ(segment.point(), sentinel.point()) << shape.name << " case " << i;
+                EXPECT_EQ(segment.t(), sentinel.t()) << shape.name << " case " << i;
+            }
+        }
+        EXPECT_GT(hits, 500) << shape.name;
+        EXPECT_GT(beyond, 100) << shape.name;
+    }
+}

@@ -428,6 +428,38 @@ TEST(MeshShape, RaysMeetTheMeshCubeWhereTheyMeetTheCube)
     EXPECT_GT(compared, 3900);
 }
 
+TEST(MeshShape, SegmentHitsAreTheRayHitsUpToTheSegmentsEnd)
+{
+    // Short and long segments from all over the box, near the wall too:
+    // the segment query must give exactly the ray's hit when t <= 1 and
+    // nothing otherwise, with or without the grid's shortcut.
+    const std::unique_ptr<Mesh> mesh = makeMesh(ExampleMeshes::hourglass());
+    std::mt19937 generator(44);
+    std::uniform_real_distribution<float> coordinate(-0.5f, 0.5f);
+    std::normal_distribution<float> gaussian;
+    const Intersection sentinel(QVector3D(7, 8, 9), QVector3D(1, 0, 0), 42.0f);
+    int hits = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const QVector3D o(coordinate(generator), coordinate(generator), coordinate(generator));
+        const float length = std::pow(10.0f, -3.0f + 3.0f * std::fabs(coordinate(generator)) * 2.0f);
+        const QVector3D d = length * QVector3D(gaussian(generator), gaussian(generator), gaussian(generator));
+        Intersection ray = sentinel, segment = sentinel;
+        const bool rayHit = mesh->intersect(Ray(o, d), ray) && ray.t() <= 1.0f;
+        const bool segmentHit = mesh->intersectSegment(Ray(o, d), segment);
+        ASSERT_EQ(segmentHit, rayHit) << "case " << i;
+        hits += rayHit;
+        if (rayHit) {
+            EXPECT_EQ(segment.t(), ray.t()) << "case " << i;
+            EXPECT_EQ(segment.point(), ray.point()) << "case " << i;
+            EXPECT_EQ(segment.normal(), ray.normal()) << "case " << i;
+        } else {
+            EXPECT_EQ(segment.t(), sentinel.t()) << "case " << i;
+        }
+    }
+    EXPECT_GT(hits, 2000);
+    EXPECT_LT(hits, 18000);
+}
+
 TEST(MeshShape, RayTableOnTheCube)
 {
     const std::unique_ptr<Mesh> mesh = makeMesh(MeshBuilder::cube(2));
