@@ -40,8 +40,14 @@ bool Geometry::intersectSegment(const Ray& ray, Intersection& intersection) cons
 
 void Geometry::draw(ShaderProgram* program)
 {
-    program->setModelMatrix(worldMatrix());
-    program->setMaterial(shapeMaterial);
+    drawMesh(program, worldMatrix(), shapeMaterial);
+    AbstractObject::draw(program);
+}
+
+void Geometry::drawMesh(ShaderProgram* program, const QMatrix4x4& world, const Material& material)
+{
+    program->setModelMatrix(world);
+    program->setMaterial(material);
 
     if (!indexBuffer.isCreated())
         buildMesh();
@@ -64,8 +70,6 @@ void Geometry::draw(ShaderProgram* program)
 
     program->disableVertexArray();
     program->disableNormalArray();
-
-    AbstractObject::draw(program);
 }
 
 void Geometry::uploadVertices(const QVector<QVector3D>& data)

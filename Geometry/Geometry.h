@@ -22,6 +22,9 @@ public:
     ~Geometry() override;
 
     void draw(ShaderProgram* program) override;
+    // The shape's mesh alone, placed by `world` and shaded with `material`
+    // instead of its own; its children are not drawn.
+    void drawMesh(ShaderProgram* program, const QMatrix4x4& world, const Material& material);
 
     // Called from every thread of the fluid's integration pass at once: an
     // override may read only the shape and its arguments.

@@ -46,6 +46,17 @@ QVector3D PlacedShape::linearToShape(const QVector3D& v) const
                      m[2][0] * v.x() + m[2][1] * v.y() + m[2][2] * v.z());
 }
 
+Intersection PlacedShape::fromShape(const Intersection& local) const
+{
+    // Normals leave the shape by the inverse's transpose.
+    const QVector3D& n = local.normal();
+    const float (*m)[4] = inverse;
+    const QVector3D normal(m[0][0] * n.x() + m[1][0] * n.y() + m[2][0] * n.z(),
+                           m[0][1] * n.x() + m[1][1] * n.y() + m[2][1] * n.z(),
+                           m[0][2] * n.x() + m[1][2] * n.y() + m[2][2] * n.z());
+    return Intersection(fromShape(local.point()), normal.normalized(), local.t());
+}
+
 bool PlacedShape::intersect(const Ray& ray, Intersection& intersection) const
 {
     if (identity)
@@ -54,13 +65,18 @@ bool PlacedShape::intersect(const Ray& ray, Intersection& intersection) const
     Intersection local;
     if (!placed->intersect(Ray(toShape(ray.origin()), linearToShape(ray.direction())), local))
         return false;
-    // Normals leave the shape by the inverse's transpose.
-    const QVector3D& n = local.normal();
-    const float (*m)[4] = inverse;
-    const QVector3D normal(m[0][0] * n.x() + m[1][0] * n.y() + m[2][0] * n.z(),
-                           m[0][1] * n.x() + m[1][1] * n.y() + m[2][1] * n.z(),
-                           m[0][2] * n.x() + m[1][2] * n.y() + m[2][2] * n.z());
-    intersection = Intersection(fromShape(local.point()), normal.normalized(), local.t());
+    intersection = fromShape(local);
+    return true;
+}
+
+bool PlacedShape::intersectSegment(const Ray& ray, Intersection& intersection) const
+{
+    if (identity)
+        return placed->intersectSegment(ray, intersection);
+    Intersection local;
+    if (!placed->intersectSegment(Ray(toShape(ray.origin()), linearToShape(ray.direction())), local))
+        return false;
+    intersection = fromShape(local);
     return true;
 }
 

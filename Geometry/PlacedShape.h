@@ -27,6 +27,9 @@ public:
     // The ray's parameter is the same in both spaces, so hits compare
     // across shapes; the normal is the unit outward normal in this space.
     bool intersect(const Ray& ray, Intersection& intersection) const;
+    // The same hit if it lies on the segment from the origin to origin +
+    // direction (t <= 1).
+    bool intersectSegment(const Ray& ray, Intersection& intersection) const;
     bool contains(const QVector3D& point) const;
     // The box around the placed shape's box.
     BoundingBox boundingBox() const;
@@ -40,6 +43,8 @@ public:
 
 private:
     QVector3D linearToShape(const QVector3D& vector) const;
+    // A hit in the shape's space, carried out into this one.
+    Intersection fromShape(const Intersection& local) const;
 
     const Geometry* placed;
     bool identity;

@@ -70,6 +70,14 @@ CommandLine::CommandLine()
                 QStringLiteral("N"))
     , threads(QStringLiteral("threads"), QStringLiteral("With --headless: step on N threads (default: all cores)."),
               QStringLiteral("N"))
+    , pour(QStringLiteral("pour"),
+           QStringLiteral("With --headless: pour liquid in from the tap at RATE particles per second of liquid, for "
+                          "the first SECONDS of liquid (default: the whole run)."),
+           QStringLiteral("RATE[:SECONDS]"))
+    , maxParticles(QStringLiteral("max-particles"),
+                   QStringLiteral("Pour no more once a scene holds N particles (default: four times its starting "
+                                  "count)."),
+                   QStringLiteral("N"))
     , overwrite(QStringLiteral("overwrite"),
                 QStringLiteral("With --headless: write into an --out folder that is not empty, replacing the "
                                "frames and frames.pvd of an earlier run and leaving other files alone."))
@@ -90,8 +98,8 @@ CommandLine::CommandLine()
     parser.addVersionOption();
     parser.addOption(stats);
     for (const QCommandLineOption* option :
-         { &headlessFlag, &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite,
-           &out })
+         { &headlessFlag, &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &pour,
+           &maxParticles, &overwrite, &out })
         parser.addOption(*option);
     for (const char* name : qtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -136,11 +144,14 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         return parseHeadless() ? Action::RunHeadless : Action::Refuse;
     }
     for (const QCommandLineOption* option :
-         { &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite, &out })
+         { &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &pour, &overwrite, &out })
         if (parser.isSet(*option)) {
             refuse(QStringLiteral("%1 belongs to a --headless run.").arg(optionName(*option)));
             return Action::Refuse;
         }
+    windowCap = 0;
+    if (parser.isSet(maxParticles) && !readCount(maxParticles, SceneFile::maximumParticles, windowCap))
+        return Action::Refuse;
     // The window's files are read now, so that a file that cannot be used
     // is reported before any window opens.
     for (const QString& path : parser.positionalArguments()) {
@@ -217,6 +228,10 @@ bool CommandLine::parseHeadless()
     }
     if (parser.isSet(tilt) && !readReal(tilt, headless.tilt))
         return false;
+    if (parser.isSet(pour) && !readPour())
+        return false;
+    if (parser.isSet(maxParticles) && !readCount(maxParticles, SceneFile::maximumParticles, headless.maxParticles))
+        return false;
 
     headless.surface = parser.isSet(surface);
     headless.overwrite = parser.isSet(overwrite);
@@ -244,6 +259,25 @@ bool CommandLine::readCount(const QCommandLineOption& option, int maximum, int& 
         return false;
     }
     value = int(number);
+    return true;
+}
+
+bool CommandLine::readPour()
+{
+    const QString text = parser.value(pour);
+    const QStringList parts = text.split(QLatin1Char(':'));
+    bool rateOk = false, secondsOk = true;
+    const double rate = parts[0].toDouble(&rateOk);
+    const double seconds = parts.size() > 1 ? parts[1].toDouble(&secondsOk) : 0.0;
+    if (parts.size() > 2 || !rateOk || !secondsOk || !std::isfinite(float(rate)) || !std::isfinite(float(seconds)))
+        return refuse(QStringLiteral("--pour: '%1' is not RATE or RATE:SECONDS, two numbers.").arg(text));
+    if (!(rate > 0.0) || rate > 1e7)
+        return refuse(QStringLiteral("--pour: a rate of %1 particles per second is not between 0 and 10000000.")
+                          .arg(parts[0]));
+    if (parts.size() > 1 && !(seconds > 0.0))
+        return refuse(QStringLiteral("--pour: the tap must stay open longer than 0 seconds, not %1.").arg(parts[1]));
+    headless.pourRate = float(rate);
+    headless.pourSeconds = float(seconds);
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
 
     // Print the frame figures once a second on standard output.
     bool printStats() const { return parser.isSet(stats); }
+    // The cap on pouring for every scene of the window; 0: each scene's
+    // own, four times its starting count.
+    int particleCap() const { return windowCap; }
 
     // The run --headless asks for, once parse() has returned RunHeadless.
     const HeadlessRun::Settings& headlessSettings() const { return headless; }
@@ -58,6 +61,8 @@ private:
     bool readCount(const QCommandLineOption& option, int maximum, int& value);
     // Reads a finite number from `option`.
     bool readReal(const QCommandLineOption& option, float& value);
+    // Reads --pour RATE[:SECONDS].
+    bool readPour();
     // Sets `error` to a line about the options; returns false.
     bool refuse(const QString& line);
 
@@ -73,12 +78,15 @@ private:
     QCommandLineOption surface;
     QCommandLineOption particles;
     QCommandLineOption threads;
+    QCommandLineOption pour;
+    QCommandLineOption maxParticles;
     QCommandLineOption overwrite;
     QCommandLineOption out;
     HeadlessRun::Settings headless;
     std::vector<ScenePreset> opened;
     QString error;
     bool usageError = true;
+    int windowCap = 0;
 };
 
 #endif

@@ -14,6 +14,7 @@
 #include <QMatrix4x4>
 #include <QPainter>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QVector3D>
 #include <QVector4D>
 
@@ -42,8 +43,9 @@ GLWidget::~GLWidget() = default;
 
 void GLWidget::setScene(Scene* scene)
 {
-    // The figures belong to one scene at a time.
+    // The figures belong to one scene at a time, and so does the hand.
     if (scene != shownScene) {
+        releaseHolds();
         // A recording's folder is named after its scene.
         frameRecorder.stop();
         stats = FrameStats();
@@ -101,6 +103,7 @@ void GLWidget::paintGL()
 
     shownScene->updateWorldMatrix();
     SPH* fluid = shownScene->fluid();
+    push.update(*shownScene, clock.frameSeconds(), paused);
     // A liquid that is no longer finite stays where it stopped.
     if (!paused && fluid->isFinite()) {
         clock.runSteps(fluid->maxTimeStep(), [fluid](float dt) { fluid->step(dt); });
@@ -163,6 +166,9 @@ QString GLWidget::helpText()
     return QStringLiteral("Left drag: orbit the camera\n"
                           "Right drag: zoom\n"
                           "Space + left drag: tip the liquid\n"
+                          "Shift + left drag: push the liquid (wheel: ball size)\n"
+                          "F held: pour more liquid in\n"
+                          "D held: drain liquid away\n"
                           "M: particles / surface\n"
                           "R: grey / refracting\n"
                           "0: stop every particle\n"
@@ -202,8 +208,11 @@ void GLWidget::drawOverlays()
         const QString recording = frameRecorder.statusText();
         if (!recording.isEmpty())
             text += QLatin1Char('\n') + recording;
-        if (shownScene && !shownScene->fluid()->isFinite())
-            text += QLatin1Char('\n') + stoppedText(*shownScene->fluid());
+        if (shownScene) {
+            text += QLatin1Char('\n') + touchText();
+            if (!shownScene->fluid()->isFinite())
+                text += QLatin1Char('\n') + stoppedText(*shownScene->fluid());
+        }
         box(text);
     }
     if (helpVisible)
@@ -257,6 +266,14 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_O:
         emit openRequested();
         break;
+    case Qt::Key_F:
+        if (shownScene)
+            shownScene->fluid()->setPouring(true);
+        break;
+    case Qt::Key_D:
+        if (shownScene)
+            shownScene->fluid()->setDraining(true);
+        break;
     default:
         break;
     }
@@ -280,8 +297,52 @@ void GLWidget::dropEvent(QDropEvent* event)
     emit filesDropped(paths);
 }
 
-void GLWidget::keyReleaseEvent(QKeyEvent*)
+QString GLWidget::touchText() const
 {
+    const SPH* fluid = shownScene->fluid();
+    const int count = fluid->particleStore().count();
+    QString text = QStringLiteral("tap %1 particles/s, cap %2").arg(QString::number(fluid->tap().rate(), 'f', 0)).arg(fluid->maxParticles());
+    if (fluid->isPouring())
+        text += count >= fluid->maxParticles() ? QStringLiteral(": at the cap") : QStringLiteral(": pouring");
+    if (fluid->isDraining())
+        text += QStringLiteral("\ndraining");
+    if (push.isActive())
+        text += QStringLiteral("\npushing, ball %1 m").arg(QString::number(double(fluid->pusher().radius()), 'f', 3));
+    return text;
+}
+
+void GLWidget::releaseHolds()
+{
+    rotateFluid = false;
+    if (!shownScene)
+        return;
+    if (push.isActive())
+        push.end(*shownScene);
+    shownScene->fluid()->setPouring(false);
+    shownScene->fluid()->setDraining(false);
+}
+
+void GLWidget::focusOutEvent(QFocusEvent* event)
+{
+    // The releases of held keys go elsewhere now.
+    releaseHolds();
+    QGLWidget::focusOutEvent(event);
+}
+
+void GLWidget::wheelEvent(QWheelEvent* event)
+{
+    push.wheel(shownScene, event->angleDelta().y());
+    event->accept();
+}
+
+void GLWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    if (shownScene && !event->isAutoRepeat()) {
+        if (event->key() == Qt::Key_F)
+            shownScene->fluid()->setPouring(false);
+        if (event->key() == Qt::Key_D)
+            shownScene->fluid()->setDraining(false);
+    }
     // Any release, auto-repeated ones included, ends the fluid-turning mode;
     // the auto-repeated Space press that follows arms it again.
     rotateFluid = false;
@@ -291,12 +352,16 @@ void GLWidget::mousePressEvent(QMouseEvent* event)
 {
     mouseButtons |= int(event->button());
     lastMousePos = event->pos();
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ShiftModifier) && shownScene)
+        push.begin(*shownScene, event->pos().x(), event->pos().y(), width(), height());
 }
 
 void GLWidget::mouseReleaseEvent(QMouseEvent* event)
 {
     mouseButtons &= ~int(event->button());
     lastMousePos = event->pos();
+    if (event->button() == Qt::LeftButton && push.isActive() && shownScene)
+        push.end(*shownScene);
 }
 
 void GLWidget::mouseMoveEvent(QMouseEvent* event)
@@ -312,7 +377,10 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
 
     QMatrix4x4& cameraMatrix = shownScene->camera()->localMatrix();
 
-    if (mouseButtons & Qt::LeftButton) {
+    // While the ball is held, the left drag moves it and nothing else.
+    if (push.isActive()) {
+        push.moveTo(*shownScene, x, y, width(), height());
+    } else if (mouseButtons & Qt::LeftButton) {
         const QMatrix4x4 rotation = ViewDrag::orbit(cameraMatrix, x, y, dx, dy, width(), height());
         if (rotateFluid) {
             // The fluid, and its container with it, turns about the scene

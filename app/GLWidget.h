@@ -3,6 +3,7 @@
 
 #include "app/FrameClock.h"
 #include "app/FrameStats.h"
+#include "app/PushGesture.h"
 #include "app/Recorder.h"
 #include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
@@ -16,6 +17,7 @@ class SPH;
 class QDragEnterEvent;
 class QDropEvent;
 class QKeyEvent;
+class QWheelEvent;
 class QMouseEvent;
 
 // The OpenGL view. It paints only when asked (the main loop calls updateGL()
@@ -49,6 +51,7 @@ public:
     static QString stoppedText(const SPH& fluid);
 
     bool isRotatingFluid() const { return rotateFluid; }
+    const PushGesture& pushGesture() const { return push; }
     int heldMouseButtons() const { return mouseButtons; }
     QPoint lastMousePosition() const { return lastMousePos; }
     const Recorder& recorder() const { return frameRecorder; }
@@ -71,6 +74,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -82,6 +87,11 @@ private:
     // The GL state the frames rely on; QPainter changes it.
     void setUpGLState();
     void drawOverlays();
+    // The readout's lines on touching the liquid: the tap and the cap, and
+    // what the hand is doing.
+    QString touchText() const;
+    // Ends what is done while a key or button is held.
+    void releaseHolds();
 
     ShaderProgram program;
     CubeMap cubeMap;
@@ -91,6 +101,7 @@ private:
     int mouseButtons;
     QPoint lastMousePos;
     bool rotateFluid;
+    PushGesture push;
     FrameStats stats;
     Recorder frameRecorder;
     // The frame being painted, summed up at the next tick once its wall

@@ -115,6 +115,12 @@ int HeadlessRun::run()
         return 1;
     }
     SPH* fluid = scene->fluid();
+    if (settings.maxParticles > 0)
+        fluid->setMaxParticles(settings.maxParticles);
+    if (settings.pourRate > 0.0f) {
+        fluid->setPourRate(settings.pourRate);
+        fluid->setPouring(true);
+    }
     fluid->localMatrix().rotate(settings.tilt, 0.0f, 0.0f, 1.0f);
     scene->updateWorldMatrix();
     if (settings.surface)
@@ -138,6 +144,10 @@ int HeadlessRun::run()
     }
     ProgressBar progress(settings.steps, isatty(STDERR_FILENO) == 1, stderr);
     for (int step = 1; step <= settings.steps; ++step) {
+        // The tap closes after its time of liquid, counted in steps, so
+        // that the run is the same on every machine.
+        if (settings.pourSeconds > 0.0f && double(step - 1) * double(dt) >= double(settings.pourSeconds))
+            fluid->setPouring(false);
         fluid->step(dt);
         if (!fluid->isFinite()) {
             progress.finish();
@@ -170,7 +180,9 @@ int HeadlessRun::run()
     const double seconds = progress.elapsedSeconds();
     say(QStringLiteral("%1 steps of %2 particles in %3 s (%4 steps/s); %5 frames in %6")
             .arg(settings.steps)
-            .arg(preset.particleCount)
+            .arg(fluid->particleStore().count() == preset.particleCount
+                     ? QString::number(preset.particleCount)
+                     : QStringLiteral("%1 to %2").arg(preset.particleCount).arg(fluid->particleStore().count()))
             .arg(seconds, 0, 'f', 1)
             .arg(double(settings.steps) / seconds, 0, 'f', 1)
             .arg(exporter.frameCount())

@@ -21,6 +21,9 @@ public:
         float tilt = 0.0f;   // degrees about z, applied once at the start
         bool surface = false;
         int threads = 0;     // 0: as many as OpenMP picks
+        float pourRate = 0.0f;     // particles per second of liquid time; 0: no pouring
+        float pourSeconds = 0.0f;  // how long the tap stays open; 0: the whole run
+        int maxParticles = 0;      // the cap on pouring; 0: four times the starting count
         bool overwrite = false;
         QString out;
     };

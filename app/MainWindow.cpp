@@ -3,6 +3,7 @@
 #include "app/GLWidget.h"
 #include "app/MainWindowUi.h"
 #include "scene/Scene.h"
+#include "fluid/SPH.h"
 #include "scene/SceneFile.h"
 
 #include <QFileDialog>
@@ -79,8 +80,17 @@ bool MainWindow::addScene(const ScenePreset& preset, QString& error)
         error = QStringLiteral("%1: not enough memory for %2 particles").arg(preset.label).arg(preset.particleCount);
         return false;
     }
+    if (particleCap > 0)
+        scenes.back()->fluid()->setMaxParticles(particleCap);
     ui->sceneList->addItem(preset.label);
     return true;
+}
+
+void MainWindow::setMaxParticles(int count)
+{
+    particleCap = count;
+    for (const std::unique_ptr<Scene>& scene : scenes)
+        scene->fluid()->setMaxParticles(count);
 }
 
 void MainWindow::showRow(int row)

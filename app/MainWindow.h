@@ -37,6 +37,9 @@ public:
     // The scene of a list row; null outside the list.
     Scene* scene(int row) const;
     int sceneCount() const { return int(scenes.size()); }
+    // The cap on pouring for every scene, those opened later too; 0: each
+    // scene's own.
+    void setMaxParticles(int count);
 
     // The file dialog of O and the message that says why files did not
     // open; null until first needed.
@@ -64,6 +67,7 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes;
     QFileDialog* openDialog = nullptr;
     QMessageBox* errorBox = nullptr;
+    int particleCap = 0;
 };
 
 #endif

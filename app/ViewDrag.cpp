@@ -2,6 +2,7 @@
 
 #include <QVector4D>
 
+#include <algorithm>
 #include <cmath>
 
 QMatrix4x4 ViewDrag::orbit(const QMatrix4x4& camera, int x, int y, int dx, int dy, int width, int height)
@@ -24,6 +25,20 @@ QMatrix4x4 ViewDrag::orbit(const QMatrix4x4& camera, int x, int y, int dx, int d
     rotation.rotate(float(-dy) / 5.0f, right);
     rotation.rotate(roll, backward);
     return rotation;
+}
+
+void ViewDrag::pointerRay(const QMatrix4x4& camera, const QMatrix4x4& projection, int x, int y, int width,
+                          int height, QVector3D& origin, QVector3D& direction)
+{
+    // Pixel centres to normalised device coordinates, y up; then back
+    // through the projection and the camera's placement.
+    const float ndcX = 2.0f * (float(x) + 0.5f) / float(std::max(width, 1)) - 1.0f;
+    const float ndcY = 1.0f - 2.0f * (float(y) + 0.5f) / float(std::max(height, 1));
+    const QMatrix4x4 unproject = camera * projection.inverted();
+    const QVector3D nearPoint = unproject.map(QVector3D(ndcX, ndcY, -1.0f));
+    const QVector3D farPoint = unproject.map(QVector3D(ndcX, ndcY, 1.0f));
+    origin = nearPoint;
+    direction = (farPoint - nearPoint).normalized();
 }
 
 QVector3D ViewDrag::zoom(const QVector3D& position, int dy)

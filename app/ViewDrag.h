@@ -27,6 +27,12 @@ public:
     // Where a zoom drag of dy pixels (down moves away) puts a camera at
     // `position`: scaled by 1 + dy / 60, kept between the two bounds.
     static QVector3D zoom(const QVector3D& position, int dy);
+
+    // The ray in world space from the eye through the pointer at (x, y) in
+    // a view of width x height pixels, for a camera placed by `camera` with
+    // the given projection: from the near plane, one unit of t per metre.
+    static void pointerRay(const QMatrix4x4& camera, const QMatrix4x4& projection, int x, int y, int width,
+                           int height, QVector3D& origin, QVector3D& direction);
 };
 
 #endif

@@ -51,6 +51,8 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     {
         MainWindow window(commandLine.openedScenes());
+        if (commandLine.particleCap() > 0)
+            window.setMaxParticles(commandLine.particleCap());
         window.show();
         if (commandLine.printStats()) {
             GLWidget* view = window.view();

@@ -232,8 +232,11 @@ bool FieldSampler::sample(const SPH& fluid, const SurfacePolygonizer& nodes, flo
 
     // The particles in walk order: grid cells with z fastest, each cell's
     // list in order. Every neighbour walk visits its cells in this order.
-    snapshot.capture(grid);
     const int count = fluid.particleStore().count();
+    snapshot.resize(count);
+    if (sources.size() < 4 * size_t(count))
+        sources.resize(std::max(4 * size_t(count), 2 * sources.size()));
+    snapshot.capture(grid);
     const Particle* particles = fluid.particleStore().constData();
     const int* order = snapshot.particles();
     float* source = sources.data();

@@ -85,6 +85,12 @@ void NeighbourGrid::addParticle(int cell, int particle)
     cellParticles[cell].append(particle);
 }
 
+void NeighbourGrid::clearParticles()
+{
+    for (QVector<int>& list : cellParticles)
+        list.resize(0);
+}
+
 void NeighbourGrid::removeParticle(int cell, int particle)
 {
     QVector<int>& list = cellParticles[cell];

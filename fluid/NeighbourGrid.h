@@ -34,6 +34,8 @@ public:
     int reachZ() const { return reach[2]; }
 
     void addParticle(int cell, int particle);
+    // Empties every cell's list, keeping the lists' room.
+    void clearParticles();
     // Moves the cell's last entry into the freed slot. An index that the
     // cell does not hold leaves the list unchanged.
     void removeParticle(int cell, int particle);

@@ -2,6 +2,8 @@
 
 #include "fluid/NeighbourGrid.h"
 
+#include <algorithm>
+
 NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCount)
     : slotParticles(particleCount > 0 ? size_t(particleCount) : 0)
     , particleCellSlots(slotParticles.size())
@@ -36,6 +38,15 @@ NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCoun
                 }
             }
     runStart[size_t(grid.cellCount())] = int(cellRuns.size());
+}
+
+void NeighbourSnapshot::resize(int particleCount)
+{
+    if (size_t(particleCount) <= slotParticles.size())
+        return;
+    const size_t size = std::max(size_t(particleCount), 2 * slotParticles.size());
+    slotParticles.resize(size);
+    particleCellSlots.resize(size);
 }
 
 void NeighbourSnapshot::capture(const NeighbourGrid& grid)

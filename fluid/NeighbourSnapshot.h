@@ -23,6 +23,10 @@ public:
 
     NeighbourSnapshot(const NeighbourGrid& grid, int particleCount);
 
+    // Makes room for this many particles; allocates only when they grow.
+    // Call it outside a parallel region.
+    void resize(int particleCount);
+
     // Copies the present particle lists. Allocates nothing. Called by every
     // thread of a parallel region, it shares the work out among them.
     void capture(const NeighbourGrid& grid);

@@ -1,10 +1,18 @@
 #include "fluid/ParticleStore.h"
 
+#include <algorithm>
 #include <cmath>
 
 ParticleStore::ParticleStore(int count)
     : particles(count)
 {
+}
+
+void ParticleStore::append(const Particle& particle)
+{
+    if (particles.size() == particles.capacity())
+        particles.reserve(std::max(16, 2 * particles.capacity()));
+    particles.append(particle);
 }
 
 float ParticleStore::radiusOfVolume(float volume)

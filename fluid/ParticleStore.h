@@ -19,6 +19,12 @@ public:
     Particle& operator[](int index) { return particles[index]; }
     const Particle& operator[](int index) const { return particles.at(index); }
     int count() const { return particles.size(); }
+    // Room without growing. Growth doubles it, so that a liquid that grows
+    // a little at a time allocates now and then, not every time.
+    int capacity() const { return particles.capacity(); }
+    void append(const Particle& particle);
+    // Keeps the first `count` particles; the room stays.
+    void truncate(int count) { particles.resize(count); }
 
     // Whole-array access for the passes.
     Particle* data() { return particles.data(); }

@@ -68,10 +68,18 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , slotHits(size_t(blockSize) * slotMass.size())
     , slotHitCount(slotMass.size())
     , newCells(slotMass.size())
+    , ballShape(nullptr, Material())
+    , pourTap(1.0f, 1.0f, 1.0f)
     , fieldSampler(neighbourGrid, startingPositions.size())
 {
     computeKernelCoefficients();
     seedParticles(startingPositions, fluidVolume);
+    const int count = std::max(1, startingPositions.size());
+    particleMass = fluidVolume * rho0 / float(count);
+    spacing = float(std::cbrt(double(fluidVolume) / double(count)));
+    particleCap = 4 * startingPositions.size();
+    setPourRate(float(count) / 10.0f);
+    tapPoint = findTapCentre();
 }
 
 SPH::~SPH() = default;
@@ -131,18 +139,15 @@ void SPH::seedParticles(const QVector<QVector3D>& positions, float fluidVolume)
 
 void SPH::restart()
 {
-    const int count = store.count();
-    if (count < 1)
-        return;
-    // The cell lists are filled again in index order, as seeding filled
-    // them, so that every sum of the next steps runs in the same order.
+    // The starting particles, whatever was poured or drained since. The
+    // cell lists are filled again in index order, as seeding filled them,
+    // so that every sum of the next steps runs in the same order.
+    const int count = int(startingParticles.size());
+    store.truncate(0);
     for (int i = 0; i < count; ++i)
-        neighbourGrid.removeParticle(store[i].cell, i);
-    Particle* particles = store.data();
-    for (int i = 0; i < count; ++i) {
-        particles[i] = startingParticles[size_t(i)];
-        neighbourGrid.addParticle(particles[i].cell, i);
-    }
+        store.append(startingParticles[size_t(i)]);
+    rebuildGrid();
+    pourTap.reset();
     localMatrix().setToIdentity();
     surfaceCurrent = false;
     steps = 0;
@@ -384,6 +389,15 @@ void SPH::step(float dt)
 {
     if (failedAt != 0)
         return;
+    // What the hand does comes first, on this thread alone.
+    if (draining)
+        drainParticles();
+    if (pouring)
+        pour(dt);
+    if (ball.isActive())
+        ball.advance(dt);
+    growBuffers();
+
     const QVector3D gLocal = localGravity();
     std::atomic<bool> nonFinite(false);
 
@@ -522,24 +536,28 @@ void SPH::integrate(QVector3D& position, QVector3D& velocity, const QVector3D& a
     // Stop at the wall, drop the normal parts of velocity and of the rest
     // of the motion, slide on along the wall. A container keeps the
     // particle 0.001 inside, an obstacle 0.001 outside.
+    bool clearToTheEnd = false;
     for (int hits = 0; hits < maxCollisionsPerStep; ++hits) {
         Intersection hit;
         bool outside = false;
-        if (!firstWall(position, displacement, hit, outside))
+        if (!firstWall(position, displacement, hit, outside)) {
+            clearToTheEnd = true;
             break;
+        }
         const QVector3D& n = hit.normal();
         position = outside ? hit.point() + 0.001f * n : hit.point() - 0.001f * n;
         velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
         displacement = (displacement - QVector3D::dotProduct(displacement, n) * n) * (1.0f - hit.t());
     }
     position += displacement;
-    keepOffWalls(start, position, velocity);
+    const bool pushed = ball.isActive() && ball.pushOut(position, velocity);
+    keepOffWalls(start, position, velocity, clearToTheEnd && !pushed);
 }
 
 bool SPH::firstWall(const QVector3D& position, const QVector3D& displacement, Intersection& hit,
                     bool& outside) const
 {
-    bool found = containerPlacement.intersect(Ray(position, displacement), hit) && hit.t() <= 1.0f;
+    bool found = containerPlacement.intersectSegment(Ray(position, displacement), hit);
     outside = false;
     if (obstacleShapes.empty())
         return found;
@@ -552,7 +570,7 @@ bool SPH::firstWall(const QVector3D& position, const QVector3D& displacement, In
         if (clear)
             continue;
         Intersection candidate;
-        if (obstacleShapes[k].intersect(Ray(position, displacement), candidate) && candidate.t() <= 1.0f
+        if (obstacleShapes[k].intersectSegment(Ray(position, displacement), candidate)
             && (!found || candidate.t() < hit.t())) {
             hit = candidate;
             found = true;
@@ -562,7 +580,7 @@ bool SPH::firstWall(const QVector3D& position, const QVector3D& displacement, In
     return found;
 }
 
-void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity) const
+void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity, bool lastMoveClear) const
 {
     auto stopAt = [&](const Intersection& at, float side) {
         const QVector3D& n = at.normal();
@@ -577,18 +595,21 @@ void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& v
     // container the segment from the centre to the particle crosses the
     // wall where it left; in any other, the particle's own motion from
     // inside does.
+    // A mesh's walls let nothing through (its queries are watertight), so
+    // a last move that met no wall kept the particle inside; the analytic
+    // walls' tolerances do not promise that, and their test is cheap.
     Intersection outsideHit;
-    if (!containerPlacement.contains(position)) {
+    const bool surelyInside = lastMoveClear && !containerShape->isConvex();
+    if (!surelyInside && !containerPlacement.contains(position)) {
         if (containerShape->isConvex()) {
             const QVector3D centre = containerPlacement.centre();
-            if (containerPlacement.intersect(Ray(centre, position - centre), outsideHit) && outsideHit.t() <= 1.0f) {
+            if (containerPlacement.intersectSegment(Ray(centre, position - centre), outsideHit)) {
                 const QVector3D& n = outsideHit.normal();
                 position = outsideHit.point() - 0.001f * n;
                 velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
             }
         } else if (containerPlacement.contains(start)
-                   && containerPlacement.intersect(Ray(start, position - start), outsideHit)
-                   && outsideHit.t() <= 1.0f) {
+                   && containerPlacement.intersectSegment(Ray(start, position - start), outsideHit)) {
             stopAt(outsideHit, -1.0f);
         }
     }
@@ -606,7 +627,7 @@ void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& v
             continue;
         Intersection entry;
         if (!obstacle.contains(start)) {
-            if (obstacle.intersect(Ray(start, position - start), entry) && entry.t() <= 1.0f)
+            if (obstacle.intersectSegment(Ray(start, position - start), entry))
                 stopAt(entry, 1.0f);
         } else if (obstacle.shape()->isConvex()) {
             const QVector3D away = position - obstacle.centre();
@@ -643,6 +664,163 @@ void SPH::applyCellMoves(Particle* particles)
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i)
         particles[i].cell = movedTo[i];
+}
+
+void SPH::growBuffers()
+{
+    const size_t count = size_t(store.count());
+    if (count <= slotMass.size())
+        return;
+    // Doubled, so that a liquid poured in a little at a time allocates
+    // now and then.
+    const size_t size = std::max(count, 2 * slotMass.size());
+    slotX.resize(size + 8);
+    slotY.resize(size + 8);
+    slotZ.resize(size + 8);
+    slotMass.resize(size);
+    slotDensity.resize(size);
+    forceRecords.resize(8 * size);
+    slotNewDensity.resize(size);
+    slotHits.resize(size_t(blockSize) * size);
+    slotHitCount.resize(size);
+    newCells.resize(size);
+    snapshot.resize(int(size));
+}
+
+void SPH::rebuildGrid()
+{
+    neighbourGrid.clearParticles();
+    Particle* particles = store.data();
+    for (int i = 0; i < store.count(); ++i) {
+        particles[i].cell = neighbourGrid.cellIndex(particles[i].position);
+        neighbourGrid.addParticle(particles[i].cell, i);
+    }
+    surfaceCurrent = false;
+}
+
+void SPH::setPouring(bool on)
+{
+    if (on && !pouring)
+        pourTap.reset();
+    pouring = on;
+}
+
+void SPH::setPourRate(float particlesPerSecond)
+{
+    pourTap = Tap(spacing, particlesPerSecond, 1.0f);
+}
+
+QVector3D SPH::findTapCentre() const
+{
+    // Down through the middle of the container's box from above it: the
+    // tap hangs a sixth of the box's height below where the ray enters.
+    const BoundingBox box = containerPlacement.boundingBox();
+    const QVector3D middle = 0.5f * (box.min() + box.max());
+    const float height = box.max().y() - box.min().y();
+    const QVector3D above(middle.x(), box.max().y() + 0.1f * height, middle.z());
+    Intersection entry;
+    if (containerPlacement.intersect(Ray(above, QVector3D(0.0f, -2.0f * height, 0.0f)), entry))
+        return entry.point() - QVector3D(0.0f, height / 6.0f, 0.0f);
+    return middle;
+}
+
+void SPH::pour(float dt)
+{
+    const int layers = pourTap.layersDue(double(dt));
+    const QVector3D down = localGravity().normalized();
+    if (layers == 0 || down.isNull())
+        return;
+    // Nothing closer than this to a particle already there.
+    const float clearance = 0.8f * spacing;
+    const QVector<int>* lists = neighbourGrid.particleLists();
+    for (int layer = 0; layer < layers && store.count() < particleCap; ++layer) {
+        // Later layers of one step are further along the stream.
+        const QVector3D centre = tapPoint + float(layer) * spacing * down;
+        for (const QVector3D& p : pourTap.layer(centre, down)) {
+            if (store.count() >= particleCap)
+                break;
+            if (!containerPlacement.contains(p))
+                continue;
+            bool blocked = false;
+            for (const PlacedShape& obstacle : obstacleShapes)
+                blocked = blocked || obstacle.contains(p);
+            if (ball.isActive() && (p - ball.centre()).length() < ball.radius() + clearance)
+                blocked = true;
+            const int cell = neighbourGrid.cellIndex(p);
+            for (const int near : neighbourGrid.neighbourCells(cell)) {
+                for (const int j : lists[near])
+                    if ((store[j].position - p).lengthSquared() < clearance * clearance) {
+                        blocked = true;
+                        break;
+                    }
+                if (blocked)
+                    break;
+            }
+            if (blocked)
+                continue;
+            Particle particle;
+            particle.position = p;
+            particle.velocity = pourTap.speed() * down;
+            particle.mass = particleMass;
+            particle.density = rho0;
+            particle.volume = particleMass / rho0;
+            particle.cell = cell;
+            store.append(particle);
+            neighbourGrid.addParticle(cell, store.count() - 1);
+        }
+    }
+    surfaceCurrent = false;
+}
+
+Drain SPH::drain() const
+{
+    const QVector3D down = localGravity().normalized();
+    return Drain(containerPlacement.farthestPoint(down), down, 1.5f * spacing, spacing);
+}
+
+void SPH::drainParticles()
+{
+    if (localGravity().isNull())
+        return;
+    const Drain hole = drain();
+    // Kept in order, so that the run goes on the same way on any machine.
+    Particle* particles = store.data();
+    int kept = 0;
+    for (int i = 0; i < store.count(); ++i)
+        if (!hole.takes(particles[i].position))
+            particles[kept++] = particles[i];
+    if (kept == store.count())
+        return;
+    store.truncate(kept);
+    rebuildGrid();
+}
+
+bool SPH::firstParticleOnRay(const QVector3D& origin, const QVector3D& direction, float& t) const
+{
+    // Solve |o + t d - p|^2 = r^2 for each particle's sphere.
+    const float a = QVector3D::dotProduct(direction, direction);
+    if (!(a > 0.0f))
+        return false;
+    bool found = false;
+    float nearest = 0.0f;
+    for (int i = 0; i < store.count(); ++i) {
+        const Particle& particle = store[i];
+        const float r = ParticleStore::radiusOfVolume(particle.volume);
+        const QVector3D offset = origin - particle.position;
+        const float b = QVector3D::dotProduct(offset, direction);
+        const float c = QVector3D::dotProduct(offset, offset) - r * r;
+        const float discriminant = b * b - a * c;
+        if (discriminant < 0.0f)
+            continue;
+        const float hit = (-b - std::sqrt(discriminant)) / a;
+        if (hit >= 0.0f && (!found || hit < nearest)) {
+            nearest = hit;
+            found = true;
+        }
+    }
+    if (found)
+        t = nearest;
+    return found;
 }
 
 void SPH::evaluate(const QVector3D& point, float& value, QVector3D& gradient) const
@@ -691,6 +869,14 @@ void SPH::draw(ShaderProgram* program)
 {
     for (Geometry* obstacle : obstacleNodes)
         obstacle->draw(program);
+    // The ball in the liquid's own material, so that it looks like what
+    // it pushes.
+    if (ball.isActive()) {
+        QMatrix4x4 placement = worldMatrix();
+        placement.translate(ball.centre());
+        placement.scale(2.0f * ball.radius());
+        ballShape.drawMesh(program, placement, fluidMaterial);
+    }
     if (failedAt != 0)
         return;
     if (mode == 0) {

@@ -3,10 +3,14 @@
 
 #include "Geometry/BoundingBox.h"
 #include "Geometry/PlacedShape.h"
+#include "Geometry/Sphere.h"
+#include "fluid/Drain.h"
 #include "fluid/FieldSampler.h"
 #include "fluid/NeighbourGrid.h"
 #include "fluid/NeighbourSnapshot.h"
 #include "fluid/ParticleStore.h"
+#include "fluid/Pusher.h"
+#include "fluid/Tap.h"
 #include "render/Material.h"
 #include "render/ParticleRenderer.h"
 #include "scene/AbstractObject.h"
@@ -100,6 +104,35 @@ public:
     // Gravity in the fluid's own frame for the present local matrix.
     QVector3D localGravity() const;
 
+    // Touching the liquid, all in the fluid's frame and all done at the
+    // start of a step, on one thread, so that a run stays the same on any
+    // number of threads. The ball that pushes the liquid:
+    Pusher& pusher() { return ball; }
+    const Pusher& pusher() const { return ball; }
+    // The tap near the container's top: while it is open, every step pours
+    // the layers its rate has made due, at the particles' spacing, moving
+    // down (along gravity) at 1 m/s, inside the container and never where
+    // a particle already is; no more once the count reaches the cap.
+    void setPouring(bool on);
+    bool isPouring() const { return pouring; }
+    const Tap& tap() const { return pourTap; }
+    void setPourRate(float particlesPerSecond);
+    const QVector3D& tapCentre() const { return tapPoint; }
+    int maxParticles() const { return particleCap; }
+    void setMaxParticles(int count) { particleCap = count; }
+    // While draining, every step takes away the particles that reach the
+    // drain at the container's lowest point for the present tilt.
+    void setDraining(bool on) { draining = on; }
+    bool isDraining() const { return draining; }
+    Drain drain() const;
+    // The distance between neighbouring particles at rest: the cube root
+    // of a particle's volume.
+    float particleSpacing() const { return spacing; }
+    // Where the ray from `origin` along `direction` first meets a
+    // particle's sphere as drawn: its parameter t >= 0; false if it meets
+    // none.
+    bool firstParticleOnRay(const QVector3D& origin, const QVector3D& direction, float& t) const;
+
     // Kernels: poly6 and its gradient factor take a squared distance, the
     // other two a distance. None tests the cut-off; callers keep r^2 < h^2.
     // W(r) = c6 (h^2 - r^2)^3
@@ -154,6 +187,13 @@ public:
 
 private:
     void computeKernelCoefficients();
+    // Room in the step's per-particle arrays for the present count.
+    void growBuffers();
+    // The cell lists filled again from the particles, in index order.
+    void rebuildGrid();
+    void pour(float dt);
+    void drainParticles();
+    QVector3D findTapCentre() const;
 
     void seedParticles(const QVector<QVector3D>& positions, float fluidVolume);
     // The passes of a step; every thread of the step's parallel region
@@ -171,7 +211,8 @@ private:
     bool firstWall(const QVector3D& position, const QVector3D& displacement, Intersection& hit, bool& outside) const;
     // Puts back a particle that the walls' tolerances left outside the
     // container or inside an obstacle; `start` is where its motion began.
-    void keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity) const;
+    // `lastMoveClear`: the particle's last move met no wall.
+    void keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity, bool lastMoveClear) const;
     void applyCellMoves(Particle* particles);
 
     Geometry* containerShape;
@@ -225,6 +266,17 @@ private:
     std::vector<Particle> startingParticles;
     long long steps = 0;
     long long failedAt = 0;
+    // Touching: the mass and spacing of every particle the tap adds.
+    float particleMass = 0.0f;
+    float spacing = 0.0f;
+    Pusher ball;
+    // The ball as it is drawn: the unit sphere, placed at each draw.
+    Sphere ballShape;
+    Tap pourTap;
+    QVector3D tapPoint;
+    bool pouring = false;
+    bool draining = false;
+    int particleCap = 0;
     // Whether the extracted surface is that of the present particles.
     bool surfaceCurrent = false;
     int extractions = 0;
