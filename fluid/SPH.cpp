@@ -708,6 +708,12 @@ void SPH::setPouring(bool on)
 void SPH::setPourRate(float particlesPerSecond)
 {
     pourTap = Tap(spacing, particlesPerSecond, 1.0f);
+    layerPoints.reserve(size_t(pourTap.layerSize()));
+}
+
+int SPH::particleCapacity() const
+{
+    return std::min(store.capacity(), int(slotMass.size()));
 }
 
 QVector3D SPH::findTapCentre() const
@@ -736,7 +742,8 @@ void SPH::pour(float dt)
     for (int layer = 0; layer < layers && store.count() < particleCap; ++layer) {
         // Later layers of one step are further along the stream.
         const QVector3D centre = tapPoint + float(layer) * spacing * down;
-        for (const QVector3D& p : pourTap.layer(centre, down)) {
+        pourTap.layer(centre, down, layerPoints);
+        for (const QVector3D& p : layerPoints) {
             if (store.count() >= particleCap)
                 break;
             if (!containerPlacement.contains(p))

@@ -119,6 +119,8 @@ public:
     void setPourRate(float particlesPerSecond);
     const QVector3D& tapCentre() const { return tapPoint; }
     int maxParticles() const { return particleCap; }
+    // How many particles the step's arrays hold before they must grow.
+    int particleCapacity() const;
     void setMaxParticles(int count) { particleCap = count; }
     // While draining, every step takes away the particles that reach the
     // drain at the container's lowest point for the present tilt.
@@ -274,6 +276,8 @@ private:
     Sphere ballShape;
     Tap pourTap;
     QVector3D tapPoint;
+    // One layer of the tap's points, kept from step to step.
+    std::vector<QVector3D> layerPoints;
     bool pouring = false;
     bool draining = false;
     int particleCap = 0;

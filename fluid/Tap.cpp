@@ -44,15 +44,13 @@ int Tap::layersDue(double seconds)
     return due;
 }
 
-std::vector<QVector3D> Tap::layer(const QVector3D& centre, const QVector3D& direction) const
+void Tap::layer(const QVector3D& centre, const QVector3D& direction, std::vector<QVector3D>& points) const
 {
     // Two unit vectors across the direction.
     const QVector3D helper = std::fabs(direction.x()) < 0.9f ? QVector3D(1.0f, 0.0f, 0.0f) : QVector3D(0.0f, 1.0f, 0.0f);
     const QVector3D u = QVector3D::crossProduct(direction, helper).normalized();
     const QVector3D w = QVector3D::crossProduct(direction, u);
-    std::vector<QVector3D> points;
-    points.reserve(offsets.size());
+    points.clear();
     for (const auto& offset : offsets)
         points.push_back(centre + offset.first * u + offset.second * w);
-    return points;
 }

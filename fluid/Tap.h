@@ -27,8 +27,8 @@ public:
     void reset() { owed = 0.0; }
 
     // The points of one layer around `centre`, in the plane across
-    // `direction` (a unit vector).
-    std::vector<QVector3D> layer(const QVector3D& centre, const QVector3D& direction) const;
+    // `direction` (a unit vector), into `points` (its room is kept).
+    void layer(const QVector3D& centre, const QVector3D& direction, std::vector<QVector3D>& points) const;
 
 private:
     float pitch;

@@ -88,7 +88,8 @@ TEST(Tap, LayersFallDueInLiquidTimeAndSpreadAcrossTheStream)
 
     const QVector3D centre(0.1f, 0.2f, 0.3f);
     const QVector3D down = QVector3D(0.2f, -1.0f, 0.1f).normalized();
-    const std::vector<QVector3D> layer = tap.layer(centre, down);
+    std::vector<QVector3D> layer;
+    tap.layer(centre, down, layer);
     ASSERT_EQ(layer.size(), 30u);
     EXPECT_EQ(layer[0], centre);
     for (size_t a = 0; a < layer.size(); ++a) {

@@ -184,6 +184,36 @@ TEST_P(ThreadCount, TimeStepAllocatesOnlyToGrowCellLists)
     }
 }
 
+TEST_P(ThreadCount, PouringAndDrainingAllocateOnlyWhenTheCountOutgrowsItsRoom)
+{
+    // The cube scene, drained for a while to make room, then poured into.
+    const std::unique_ptr<Scene> scene = makeScene(1);
+    SPH& fluid = *scene->fluid();
+    fluid.localMatrix().rotate(30.0f, 0.0f, 0.0f, 1.0f);
+    fluid.setDraining(true);
+    for (int s = 0; s < 80; ++s)
+        fluid.step(0.01f);
+    fluid.setDraining(false);
+    fluid.setPouring(true);
+    int quiet = 0;
+    int outgrown = 0;
+    for (int s = 0; s < 120; ++s) {
+        const std::vector<int> before = capacities(fluid.grid());
+        const int room = fluid.particleCapacity();
+        const int count = fluid.particleStore().count();
+        const long counted = allocationsDuring([&] { fluid.step(0.01f); });
+        if (fluid.particleCapacity() != room) {
+            ++outgrown;
+            continue;
+        }
+        EXPECT_EQ(counted, grownLists(fluid.grid(), before)) << "step " << s;
+        quiet += fluid.particleStore().count() > count;
+    }
+    // Steps that poured within the room make the check mean something.
+    EXPECT_GT(quiet, 10);
+    RecordProperty("steps_that_outgrew_the_room", outgrown);
+}
+
 TEST_P(ThreadCount, SurfacePassAllocatesNothingOnceTheArraysHaveGrown)
 {
     for (int index = 0; index < 2; ++index) {
