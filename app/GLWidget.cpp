@@ -201,20 +201,8 @@ void GLWidget::drawOverlays()
         painter.drawText(panel.adjusted(padding, padding, -padding, -padding), Qt::AlignLeft | Qt::AlignTop, text);
         left = panel.right() + margin;
     };
-    if (readoutVisible) {
-        const int particles = shownScene ? shownScene->fluid()->particleStore().count() : 0;
-        QString text = stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles)
-                                          : QStringLiteral("measuring\u2026");
-        const QString recording = frameRecorder.statusText();
-        if (!recording.isEmpty())
-            text += QLatin1Char('\n') + recording;
-        if (shownScene) {
-            text += QLatin1Char('\n') + touchText();
-            if (!shownScene->fluid()->isFinite())
-                text += QLatin1Char('\n') + stoppedText(*shownScene->fluid());
-        }
-        box(text);
-    }
+    if (readoutVisible)
+        box(readoutText());
     if (helpVisible)
         box(helpText());
 }
@@ -295,6 +283,22 @@ void GLWidget::dropEvent(QDropEvent* event)
         return;
     event->acceptProposedAction();
     emit filesDropped(paths);
+}
+
+QString GLWidget::readoutText() const
+{
+    const int particles = shownScene ? shownScene->fluid()->particleStore().count() : 0;
+    QString text = stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles)
+                                      : QStringLiteral("measuring\u2026");
+    const QString recording = frameRecorder.statusText();
+    if (!recording.isEmpty())
+        text += QLatin1Char('\n') + recording;
+    if (shownScene) {
+        text += QLatin1Char('\n') + touchText();
+        if (!shownScene->fluid()->isFinite())
+            text += QLatin1Char('\n') + stoppedText(*shownScene->fluid());
+    }
+    return text;
 }
 
 QString GLWidget::touchText() const

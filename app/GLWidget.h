@@ -45,6 +45,8 @@ public:
     QString look() const;
     // The figures as one line of key=value pairs, as --stats prints them.
     QString statsLine() const;
+    // What the readout (I) says.
+    QString readoutText() const;
     // The key and mouse actions, as H shows them.
     static QString helpText();
     // What the readout says of a liquid that blew up.

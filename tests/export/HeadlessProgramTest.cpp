@@ -93,6 +93,13 @@ TEST_F(HeadlessProgram, WrongCommandLinesGetOneLineAndStatus2AndWriteNothing)
         { base + QStringList { "--scene-file", "none.json" }, "not both" },
         { { "--headless", "--scene-file", "none.json", "--steps", "10", "--out", "OUT" }, "none.json: no such file" },
         { base + QStringList { "extra.json" }, "Unexpected argument 'extra.json'" },
+        { base + QStringList { "--pour", "fast" }, "--pour" },
+        { base + QStringList { "--pour", "0" }, "--pour" },
+        { base + QStringList { "--pour", "100:0" }, "--pour" },
+        { base + QStringList { "--pour", "100:2:3" }, "--pour" },
+        { base + QStringList { "--pour", "1e40" }, "--pour" },
+        { base + QStringList { "--max-particles", "0" }, "--max-particles" },
+        { { "--pour", "100" }, "--headless" },
         { base + QStringList { "--tilt", "nan" }, "--tilt" },
         { base + QStringList { "--tilt", "-inf" }, "--tilt" },
         { base + QStringList { "--tilt", "1e300" }, "--tilt" },
@@ -159,6 +166,32 @@ TEST_F(HeadlessProgram, LiquidThatBlowsUpStopsWithStatus1KeepingTheFramesBeforeI
     EXPECT_EQ(listTree(path("run")), QStringList({ "frame_000000.ply", "frame_000000.vtp", "frames.pvd" }));
     EXPECT_TRUE(readFile(path("run/frames.pvd")).contains("frame_000000.vtp"));
     EXPECT_FALSE(readFile(path("run/frame_000000.vtp")).contains("nan"));
+}
+
+TEST_F(HeadlessProgram, PourReplayedOnOneTwoAndThreeThreadsWritesTheSameBytes)
+{
+    // Poured for 0.3 s of liquid into the Sphere scene, tilted so that it
+    // sloshes, then left to settle.
+    QStringList names;
+    for (int threads = 1; threads <= 3; ++threads) {
+        const QString out = path(qPrintable(QStringLiteral("run%1").arg(threads)));
+        const ProgramResult result =
+            runProgram({ "--headless", "--scene", "Sphere", "--steps", "60", "--every", "20", "--tilt", "20",
+                         "--pour", "2000:0.3", "--threads", QString::number(threads), "--out", out });
+        ASSERT_EQ(result.status, 0) << result.err.toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("60 steps of 3000 to "))) << result.err.toStdString();
+        names = listTree(out);
+    }
+    ASSERT_EQ(names.size(), 9);
+    for (const QString& name : names) {
+        if (name == QLatin1String("frames.pvd"))
+            continue;
+        const QByteArray one = readFile(path("run1") + QLatin1Char('/') + name);
+        EXPECT_EQ(readFile(path("run2") + QLatin1Char('/') + name), one) << name.toStdString();
+        EXPECT_EQ(readFile(path("run3") + QLatin1Char('/') + name), one) << name.toStdString();
+    }
+    // The tap added particles, and frames differ in their counts.
+    EXPECT_NE(readFile(path("run1/frame_000000.ply")).size(), readFile(path("run1/frame_000003.ply")).size());
 }
 
 TEST_F(HeadlessProgram, UnknownSceneListsTheFourScenes)

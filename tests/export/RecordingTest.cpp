@@ -132,6 +132,50 @@ TEST_F(RecordingTest, EveryFrameThatStepsIsWrittenCompleteAndListed)
         << check.out.toStdString();
 }
 
+TEST_F(RecordingTest, RecordingWhilePouringWritesEachFrameWithThatFramesParticles)
+{
+    // A tall box with room to pour into.
+    QTemporaryDir files;
+    QFile scene(files.filePath(QStringLiteral("tall.json")));
+    ASSERT_TRUE(scene.open(QIODevice::WriteOnly));
+    scene.write(R"({ "name": "Tall", "container": { "shape": "cube", "scale": [1, 2, 1] },
+                     "fluid": { "particles": 800, "fill": 0.2 } })");
+    scene.close();
+    ASSERT_EQ(window->openFiles({ scene.fileName() }), 1);
+    const int start = shown()->fluid()->particleStore().count();
+
+    QTest::keyClick(view, Qt::Key_E);
+    const Recorder& recorder = view->recorder();
+    ASSERT_TRUE(recorder.isRecording());
+    // F held: pouring until it is let go.
+    QTest::keyPress(view, Qt::Key_F);
+    ASSERT_TRUE(shown()->fluid()->isPouring());
+    QTemporaryDir expected;
+    ASSERT_TRUE(expected.isValid());
+    QList<int> counts;
+    for (int f = 0; f < 8; ++f) {
+        // Frames long enough for a layer from the tap each.
+        QTest::qSleep(80);
+        window->step();
+        const int frame = recorder.frameCount() - 1;
+        dumpFrame(expected.path(), QStringLiteral("frame_%1").arg(frame, 6, 10, QLatin1Char('0')), QString(),
+                  *shown()->fluid(), false);
+        counts << shown()->fluid()->particleStore().count();
+    }
+    QTest::keyRelease(view, Qt::Key_F);
+    EXPECT_FALSE(shown()->fluid()->isPouring());
+    QTest::keyClick(view, Qt::Key_E);
+    ASSERT_EQ(recorder.frameCount(), 8);
+    EXPECT_GT(counts.last(), counts.first());
+    EXPECT_GE(counts.first(), start);
+
+    // Every frame's files hold that frame's particles, as many as it had.
+    const ProgramResult check = readBack(recorder.folder(), expected.path());
+    EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
+    // The .vtp and the .ply of each frame.
+    EXPECT_TRUE(check.out.contains(QStringLiteral("16 of them against memory"))) << check.out.toStdString();
+}
+
 TEST_F(RecordingTest, AFailedWriteStopsTheRecordingAndTheProgramGoesOn)
 {
     QTest::keyClick(view, Qt::Key_E);
