@@ -321,3 +321,65 @@ TEST_F(ScreenshotTest, ExampleScenesShowTheirLiquidAndObstacles)
         }
     }
 }
+
+// Touching the liquid: the ball pushed through the Sphere scene's liquid,
+// the drain taking the Cylinder's liquid and the tap pouring it back.
+// Saved as touch-push.png, touch-drain.png and touch-pour.png.
+TEST_F(ScreenshotTest, TouchShowsTheBallTheStreamAndTheDrain)
+{
+    const QString directory = screenshotDirectory();
+    key(Qt::Key_P);
+    auto save = [&](const QImage& image, const char* name) {
+        if (!directory.isEmpty()) {
+            EXPECT_TRUE(image.save(QDir(directory).filePath(QLatin1String(name))));
+        }
+    };
+
+    // Pushing: the ball halfway through the liquid, in the grey surface.
+    clickRow(0);
+    key(Qt::Key_Backspace);
+    SPH* fluid = shown()->fluid();
+    shown()->camera()->lookAt(QVector3D(0.0f, 0.9f, -1.8f), QVector3D(0, -0.2f, 0), QVector3D(0, 1, 0));
+    for (int s = 0; s < 100; ++s)
+        fluid->step(fluid->maxTimeStep());
+    key(Qt::Key_M);
+    const QImage before = frame();
+    fluid->pusher().start(QVector3D(-0.3f, -0.2f, 0.0f), 0.13f);
+    for (int s = 0; s < 30; ++s) {
+        fluid->pusher().setTarget(QVector3D(0.05f, -0.2f, 0.0f), fluid->maxTimeStep(), 1.5f);
+        fluid->step(fluid->maxTimeStep());
+    }
+    const QImage pushing = frame();
+    save(pushing, "touch-push.png");
+    EXPECT_GT(meanDifference(pushing, before, QRect(pushing.width() / 3, pushing.height() / 3, pushing.width() / 3,
+                                                    pushing.height() / 3)),
+              5.0);
+    fluid->pusher().stop();
+    key(Qt::Key_M);
+
+    // Draining: the Cylinder tipped a little, two seconds of its drain at
+    // the lowest point of the rim.
+    clickRow(2);
+    key(Qt::Key_Backspace);
+    fluid = shown()->fluid();
+    shown()->camera()->lookAt(QVector3D(0.0f, 0.5f, -2.2f), QVector3D(0, -0.1f, 0), QVector3D(0, 1, 0));
+    fluid->localMatrix().rotate(10.0f, 0.0f, 0.0f, 1.0f);
+    const int full = fluid->particleStore().count();
+    fluid->setDraining(true);
+    for (float t = 0.0f; t < 2.0f; t += fluid->maxTimeStep())
+        fluid->step(fluid->maxTimeStep());
+    const int drained = fluid->particleStore().count();
+    EXPECT_LT(drained, full * 3 / 4);
+    save(frame(), "touch-drain.png");
+    fluid->setDraining(false);
+
+    // Pouring: the tap near the top pours back into the drained Cylinder,
+    // pictured half a second in, with the stream on its way down.
+    fluid->localMatrix().setToIdentity();
+    fluid->setPouring(true);
+    for (float t = 0.0f; t < 0.5f; t += fluid->maxTimeStep())
+        fluid->step(fluid->maxTimeStep());
+    EXPECT_GT(fluid->particleStore().count(), drained);
+    save(frame(), "touch-pour.png");
+    fluid->setPouring(false);
+}
