@@ -73,6 +73,11 @@ CommandLine::CommandLine()
           QStringLiteral("With --headless: the folder to write into; created if missing, refused if it holds "
                          "anything unless --overwrite."),
           QStringLiteral("DIR"))
+    , formatsOption(QStringLiteral("formats"),
+                    QStringLiteral("The files written per frame, by recording (E) and by --headless: a comma-separated "
+                                   "list of vtp (ParaView), ply (Blender's mesh importer) and vdb (OpenVDB volumes and "
+                                   "points for Blender and Houdini); default vtp,ply."),
+                    QStringLiteral("LIST"))
 {
     parser.setApplicationDescription(
         QStringLiteral("Simulates a small body of liquid with Smoothed Particle Hydrodynamics and draws it in real "
@@ -82,6 +87,7 @@ CommandLine::CommandLine()
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(stats);
+    parser.addOption(formatsOption);
     for (const QCommandLineOption* option :
          { &headlessFlag, &scene, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &overwrite, &out })
         parser.addOption(*option);
@@ -119,6 +125,14 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
     if (!parser.positionalArguments().isEmpty()) {
         error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
         return Action::Refuse;
+    }
+    formats = ExportFormats::defaults();
+    if (parser.isSet(formatsOption)) {
+        QString why;
+        if (!ExportFormats::parse(parser.value(formatsOption), formats, why)) {
+            error = QStringLiteral("--formats: %1").arg(why);
+            return Action::Refuse;
+        }
     }
     if (parser.isSet(headlessFlag))
         return parseHeadless() ? Action::RunHeadless : Action::Refuse;
@@ -181,6 +195,13 @@ bool CommandLine::parseHeadless()
         return false;
 
     headless.surface = parser.isSet(surface);
+    headless.formats = formats;
+    if (headless.surface && !formats.ply) {
+        error = QStringLiteral("--surface writes the surface as PLY, which --formats %1 leaves out; add ply to it "
+                               "(the .vdb frames hold the surface anyway).")
+                    .arg(formats.names());
+        return false;
+    }
     headless.overwrite = parser.isSet(overwrite);
     headless.out = parser.value(out);
     if (headless.out.isEmpty()) {

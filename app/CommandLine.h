@@ -2,6 +2,7 @@
 #define LUMEQ_COMMANDLINE_H
 
 #include "app/HeadlessRun.h"
+#include "export/ExportFormats.h"
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
@@ -37,6 +38,9 @@ public:
     // Print the frame figures once a second on standard output.
     bool printStats() const { return parser.isSet(stats); }
 
+    // What recording (E) in the window writes: --formats, or the default.
+    const ExportFormats& recordingFormats() const { return formats; }
+
     // The run --headless asks for, once parse() has returned RunHeadless.
     const HeadlessRun::Settings& headlessSettings() const { return headless; }
 
@@ -64,6 +68,8 @@ private:
     QCommandLineOption threads;
     QCommandLineOption overwrite;
     QCommandLineOption out;
+    QCommandLineOption formatsOption;
+    ExportFormats formats;
     HeadlessRun::Settings headless;
     QString error;
 };

@@ -1,6 +1,8 @@
 #ifndef LUMEQ_HEADLESSRUN_H
 #define LUMEQ_HEADLESSRUN_H
 
+#include "export/ExportFormats.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,7 +20,8 @@ public:
         int every = 1;       // write the steps that are multiples of this, step 0 included
         float dt = 0.0f;     // seconds; 0: the scene's longest step
         float tilt = 0.0f;   // degrees about z, applied once at the start
-        bool surface = false;
+        bool surface = false;  // the surface PLY
+        ExportFormats formats;
         int threads = 0;     // 0: as many as OpenMP picks
         bool overwrite = false;
         QString out;

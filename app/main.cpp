@@ -50,6 +50,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     {
         MainWindow window;
+        window.view()->setRecordingFormats(commandLine.recordingFormats());
         window.show();
         if (commandLine.printStats()) {
             GLWidget* view = window.view();
