@@ -1,6 +1,9 @@
 #include <openvdb/openvdb.h>
+#include <openvdb/tools/ChangeBackground.h>
 #include <openvdb/tools/Dense.h>
 #include <openvdb/tools/MeshToVolume.h>
+#include <openvdb/tools/SignedFloodFill.h>
+#include <openvdb/tree/LeafManager.h>
 
 #include "export/LiquidVdbWriter.h"
 
@@ -18,10 +21,44 @@ using openvdb::Coord;
 using openvdb::CoordBBox;
 using openvdb::FloatGrid;
 
+// The polygoniser's samples at a point of the fluid's frame, interpolated
+// trilinearly between the nodes of its cell: positive inside the liquid.
+// Its zero level meets the polygoniser's triangles, which interpolate the
+// same samples linearly, wherever the two interpolants agree in sign, which
+// is everywhere but within a sliver of the surface.
+float sampledField(const SurfacePolygonizer& surface, const QVector3D& point)
+{
+    const QVector3D& min = surface.bounds().min();
+    const QVector3D cell = surface.cellSize();
+    const unsigned counts[3] = { surface.cellCountX(), surface.cellCountY(), surface.cellCountZ() };
+    unsigned base[3];
+    float t[3];
+    for (int a = 0; a < 3; ++a) {
+        const float q = (point[a] - min[a]) / cell[a];
+        const float first = std::floor(q);
+        const float clamped = std::min(std::max(first, 0.0f), float(counts[a] - 1));
+        base[a] = unsigned(clamped);
+        t[a] = std::min(std::max(q - clamped, 0.0f), 1.0f);
+    }
+    const float* values = surface.nodeValues().constData();
+    float sum = 0.0f;
+    for (unsigned corner = 0; corner < 8; ++corner) {
+        const unsigned dx = corner & 1u, dy = (corner >> 1) & 1u, dz = (corner >> 2) & 1u;
+        const float w = (dx ? t[0] : 1.0f - t[0]) * (dy ? t[1] : 1.0f - t[1]) * (dz ? t[2] : 1.0f - t[2]);
+        sum += w * values[surface.nodeIndex(base[0] + dx, base[1] + dy, base[2] + dz)];
+    }
+    return sum;
+}
+
+// The signed distance to the polygoniser's triangles, negative inside.
+// OpenVDB's own level sets from meshes tell inside from outside by filling
+// in from the outside, which would fill the bubbles that the surface
+// encloses; here the distance comes from the triangles and the side from
+// the sampled field, so that a bubble stays a hole.
 FloatGrid::Ptr levelSet(const SPH& fluid, const openvdb::math::Transform& transform, float background)
 {
-    // The polygoniser's triangle soup, mapped to the world: vertex k of
-    // triangle t is 3t + k.
+    // The triangle soup, mapped to the world and on to the grid's index
+    // space: vertex k of triangle t is 3t + k.
     const SurfacePolygonizer& surface = fluid.surfacePolygonizer();
     const QMatrix4x4& frame = fluid.worldMatrix();
     const int count = surface.vertexCount();
@@ -32,11 +69,30 @@ FloatGrid::Ptr levelSet(const SPH& fluid, const openvdb::math::Transform& transf
     const QVector3D* vertices = surface.vertices().constData();
     for (int v = 0; v < count; ++v) {
         const QVector3D p = frame.map(vertices[v]);
-        points[size_t(v)] = openvdb::Vec3s(p.x(), p.y(), p.z());
+        points[size_t(v)] = openvdb::Vec3s(transform.worldToIndex(openvdb::Vec3d(p.x(), p.y(), p.z())));
     }
     for (size_t t = 0; t < triangles.size(); ++t)
         triangles[t] = openvdb::Vec3I(openvdb::Index32(3 * t), openvdb::Index32(3 * t + 1), openvdb::Index32(3 * t + 2));
-    return openvdb::tools::meshToLevelSet<FloatGrid>(transform, points, triangles, LiquidVdbWriter::halfWidth);
+    const openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I> mesh(points, triangles);
+    FloatGrid::Ptr grid = openvdb::tools::meshToVolume<FloatGrid>(
+        mesh, transform, LiquidVdbWriter::halfWidth, LiquidVdbWriter::halfWidth, openvdb::tools::UNSIGNED_DISTANCE_FIELD);
+
+    // Sign each distance by the side of the surface its voxel lies on.
+    const QMatrix4x4 toFluid = frame.inverted();
+    openvdb::tree::LeafManager<openvdb::FloatTree> leaves(grid->tree());
+    leaves.foreach ([&](openvdb::FloatTree::LeafNodeType& leaf, size_t) {
+        for (auto value = leaf.beginValueOn(); value; ++value) {
+            const openvdb::Vec3d centre = transform.indexToWorld(value.getCoord());
+            const QVector3D local = toFluid.map(QVector3D(float(centre.x()), float(centre.y()), float(centre.z())));
+            if (sampledField(surface, local) > 0.0f)
+                value.setValue(-value.getValue());
+        }
+    });
+    openvdb::tools::changeBackground(grid->tree(), background);
+    // Inactive voxels take the side of the band around them: inside,
+    // -background.
+    openvdb::tools::signedFloodFill(grid->tree());
+    return grid;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "Geometry/Cylinder.h"
 #include "Geometry/MeshData.h"
 #include "Geometry/Sphere.h"
+#include "export/LiquidVdbWriter.h"
 #include "fluid/SPH.h"
 #include "scene/Camera.h"
 
@@ -61,6 +62,7 @@ RunDescription::RunDescription(const QString& sceneName, const Camera& camera, c
     head.insert(QStringLiteral("units"), QStringLiteral("metres, seconds, kg/m^3; y up"));
     head.insert(QStringLiteral("rest_density"), double(fluid.restDensity()));
     head.insert(QStringLiteral("surface_level"), SPH::surfaceDensityFraction);
+    head.insert(QStringLiteral("voxel_size"), LiquidVdbWriter::voxelSize(fluid));
     head.insert(QStringLiteral("camera"), view);
     head.insert(QStringLiteral("container"), container(fluid.container()));
 }

@@ -13,7 +13,7 @@ class SPH;
 
 // run.json: what a renderer needs besides the volumes to show a run as the
 // window does, as JSON in the world frame (metres, y up): the scene's name,
-// the camera as it stood when the run began (eye, a point it looks at, its
+// the .vdb frames' voxel size, the camera as it stood when the run began (eye, a point it looks at, its
 // up direction and vertical field of view), the container's triangle mesh
 // in the fluid's own frame, and per frame its file names, time and, where
 // it changed since the frame before, the fluid's frame in the world (the

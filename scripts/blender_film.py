@@ -340,4 +340,5 @@ def main():
     say("done")
 
 
-main()
+if __name__ == "__main__":
+    main()

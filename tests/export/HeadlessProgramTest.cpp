@@ -92,6 +92,8 @@ TEST_F(HeadlessProgram, WrongCommandLinesGetOneLineAndStatus2AndWriteNothing)
         { base + QStringList { "--tilt", "steep" }, "--tilt" },
         { base + QStringList { "--stats" }, "--stats" },
         { base + QStringList { "--frobnicate" }, "frobnicate" },
+        { base + QStringList { "--formats", "vdb,obj" }, "obj" },
+        { base + QStringList { "--formats", "vdb", "--surface" }, "--surface" },
         { { "--headless", "--scene", "Cube", "--steps", "10", "--out", "" }, "--out" },
         // Run options without --headless.
         { { "--scene", "Cube" }, "--headless" },
