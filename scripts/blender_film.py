@@ -41,12 +41,16 @@ def clear_scene():
     return bpy.context.scene
 
 
-def import_liquid(run_dir, files):
+def import_liquid(run_dir, files, voxel):
     """The .vdb sequence as one volume object; file k shows at frame k + 1."""
     bpy.ops.object.volume_import(filepath=os.path.join(run_dir, files[0]), directory=run_dir,
                                  files=[{"name": name} for name in files])
     volume = bpy.context.active_object
-    volume.matrix_world = Y_UP_TO_Z_UP
+    # Volume to Mesh in Blender 3.4 puts its mesh half a voxel up each axis
+    # of the mesh object's space from where OpenVDB places the level set;
+    # the volume moved back by as much, the mesh meets the container as the
+    # window's surface does.
+    volume.matrix_world = Matrix.Translation(Vector((-0.5 * voxel,) * 3)) @ Y_UP_TO_Z_UP
     # Only the mesh cut from it is seen; the fog would render as smoke.
     volume.hide_render = True
     return volume
@@ -319,7 +323,7 @@ def main():
     fps = frame_rate(frames)
 
     scene = clear_scene()
-    volume = import_liquid(run_dir, [frame["liquid"] for frame in frames])
+    volume = import_liquid(run_dir, [frame["liquid"] for frame in frames], description["voxel_size"])
     add_liquid_mesh(scene, volume)
     add_container(scene, description, frames)
     add_camera(scene, description)

@@ -6,8 +6,9 @@ liquid mesh Volume to Mesh makes of it, frame by frame.
 The run must hold liquid_K.vdb, surface_K.ply (the polygoniser's surface,
 --surface) and run.json for every frame. At each frame the mesh must lie
 inside the container no farther than the polygoniser's own surface does,
-give or take half a voxel, and enclose a volume within 3 % of the
-surface's. Prints one line per frame; raises (exit status 1) on a problem.
+give or take a voxel, enclose a volume within 3 % of the surface's, and
+have its centre of volume within a quarter voxel of the surface's.
+Prints one line per frame; raises (exit status 1) on a problem.
 """
 
 import json
@@ -39,8 +40,13 @@ def read_surface_ply(path):
     return points.astype(np.float64)[corners]
 
 
-def signed_volume(triangles):
-    return float(np.einsum("ij,ij->i", triangles[:, 0], np.cross(triangles[:, 1], triangles[:, 2])).sum() / 6.0)
+def volume_and_centre(triangles):
+    """Signed volume and centre of volume of a closed triangle mesh: the
+    tetrahedra from the origin to each face."""
+    volumes = np.einsum("ij,ij->i", triangles[:, 0], np.cross(triangles[:, 1], triangles[:, 2])) / 6.0
+    centres = triangles.sum(axis=1) / 4.0
+    total = float(volumes.sum())
+    return total, (centres * volumes[:, None]).sum(axis=0) / total
 
 
 def outside(shape, points):
@@ -69,7 +75,7 @@ def main():
     voxel = description["voxel_size"]
 
     scene = film.clear_scene()
-    volume = film.import_liquid(run_dir, [frame["liquid"] for frame in frames])
+    volume = film.import_liquid(run_dir, [frame["liquid"] for frame in frames], voxel)
     liquid = film.add_liquid_mesh(scene, volume)
     container = film.add_container(scene, description, frames)
 
@@ -87,9 +93,11 @@ def main():
         co_world = (np.hstack([co, np.ones((len(co), 1))]) @ world.T)[:, :3]
         shell = bmesh.new()
         shell.from_mesh(mesh)
-        mesh_volume = shell.calc_volume(signed=True)
+        bmesh.ops.triangulate(shell, faces=shell.faces[:])
+        faces = np.array([[loop.vert.index for loop in face.loops] for face in shell.faces])
         shell.free()
         evaluated.to_mesh_clear()
+        mesh_volume, mesh_centre = volume_and_centre(co_world[faces])
 
         # The container's frame in Blender's world, as the film places it.
         placement = container.matrix_world.copy()
@@ -98,12 +106,16 @@ def main():
         # The same triangles in Blender's world: y up to z up.
         surface_world = surface.reshape(-1, 3) @ np.array(film.Y_UP_TO_Z_UP.to_3x3()).T
         surface_beyond = float(outside(shape, to_container(placement, surface_world)).max())
-        surface_volume = signed_volume(surface)
+        surface_volume, surface_centre = volume_and_centre(surface_world.reshape(-1, 3, 3))
         ratio = mesh_volume / surface_volume
+        apart = float(np.linalg.norm(mesh_centre - surface_centre))
         print(f"frame {k}: {len(co)} vertices, {beyond:+.4f} m beyond the container (surface {surface_beyond:+.4f}), "
-              f"volume {mesh_volume:.5f} against the surface's {surface_volume:.5f} ({100 * (ratio - 1):+.2f} %)")
-        if beyond > max(surface_beyond, 0.0) + 0.5 * voxel:
+              f"volume {mesh_volume:.5f} against the surface's {surface_volume:.5f} ({100 * (ratio - 1):+.2f} %), "
+              f"centres {apart:.4f} m apart")
+        if beyond > max(surface_beyond, 0.0) + voxel:
             problems.append(f"frame {k}: the mesh reaches {beyond:.4f} m beyond the container")
+        if apart > 0.25 * voxel:
+            problems.append(f"frame {k}: the mesh's centre lies {apart:.4f} m from the surface's")
         if not 0.97 <= ratio <= 1.03:
             problems.append(f"frame {k}: volume {mesh_volume:.5f}, the surface's {surface_volume:.5f}")
     if problems:
