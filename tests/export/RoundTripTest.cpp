@@ -119,7 +119,8 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
             continue;
         if (c.surface)
             fluid->surfacePolygonizer().extractSurface(*fluid);
-        dumpFrame(expected, frameName("frame", frames), frameName("surface", frames), *fluid, c.surface);
+        if (formats.vtp || formats.ply)
+            dumpFrame(expected, frameName("frame", frames), frameName("surface", frames), *fluid, c.surface);
         timeLines << frameName("frame", frames) << ".vtp " << QString::number(double(step) * double(dt), 'g', 17)
                   << '\n';
         ++frames;
