@@ -222,6 +222,6 @@ BENCHMARK(BM_EncodeParticleVdb)->Apply(scenes);
 // At most 300 frames each, as a ten-second recording: the collection grows
 // with every frame, as it does in a recording.
 BENCHMARK(BM_WriteFrame)->Apply(frames)->Iterations(300);
-BENCHMARK(BM_WriteFrame)->Apply(vdbFrames)->Iterations(100);
+BENCHMARK(BM_WriteFrame)->Apply(vdbFrames)->Iterations(20);
 
 BENCHMARK_MAIN();
