@@ -16,6 +16,7 @@ import sys
 import tempfile
 import time
 
+import bmesh
 import bpy
 import numpy as np
 from mathutils import Matrix, Vector
@@ -91,6 +92,15 @@ def add_container(scene, description, frames):
     container = description["container"]
     mesh = bpy.data.meshes.new("container")
     mesh.from_pydata([tuple(v) for v in container["vertices"]], [], [tuple(t) for t in container["triangles"]])
+    # Pairs of triangles in one plane drawn as quads: the wires then follow
+    # the shape's rings and seams, not the diagonals between them.
+    shape = bmesh.new()
+    shape.from_mesh(mesh)
+    bmesh.ops.remove_doubles(shape, verts=shape.verts[:], dist=1e-6)
+    bmesh.ops.join_triangles(shape, faces=shape.faces[:], angle_face_threshold=math.radians(15.0),
+                             angle_shape_threshold=math.radians(180.0))
+    shape.to_mesh(mesh)
+    shape.free()
     mesh.update()
     obj = bpy.data.objects.new("container", mesh)
     scene.collection.objects.link(obj)
@@ -171,7 +181,7 @@ def face_pixels(path):
     return pixels.reshape(height, width, 4)[::-1, :, :3]
 
 
-def environment_image(faces_dir, out_path, width=2048):
+def environment_image(faces_dir, out_path, width=4096):
     """The six cube-map faces resampled to the equirectangular image that
     Blender's Environment Texture takes. Returns None without the faces."""
     names = ["XP", "XN", "YP", "YN", "ZP", "ZN"]
@@ -203,10 +213,17 @@ def environment_image(faces_dir, out_path, width=2048):
     tc = np.choose(face, [-y, -y, z, -z, -y, -y])
     s = (sc / major + 1.0) * 0.5
     t = (tc / major + 1.0) * 0.5
-    column = np.clip((s * size).astype(int), 0, size - 1)
-    row = np.clip((t * size).astype(int), 0, size - 1)
+    # Bilinear between the face's texel centres, so that the checkerboard's
+    # edges do not come out as steps.
+    x = np.clip(s * size - 0.5, 0.0, size - 1.0)
+    y = np.clip(t * size - 0.5, 0.0, size - 1.0)
+    x0 = np.minimum(x.astype(int), size - 2)
+    y0 = np.minimum(y.astype(int), size - 2)
+    fx = (x - x0)[..., None]
+    fy = (y - y0)[..., None]
     stacked = np.stack(faces)
-    rgb = stacked[face, row, column]
+    rgb = ((1 - fy) * ((1 - fx) * stacked[face, y0, x0] + fx * stacked[face, y0, x0 + 1])
+           + fy * ((1 - fx) * stacked[face, y0 + 1, x0] + fx * stacked[face, y0 + 1, x0 + 1]))
 
     image = bpy.data.images.new("environment", width, height, alpha=False)
     rgba = np.concatenate([rgb, np.ones((height, width, 1), dtype=np.float32)], axis=2)
