@@ -62,3 +62,19 @@ TEST(RawDensity, TakesBackTheSumWithinOneFloatStep)
         ASSERT_LE(std::abs(back - sum), std::nextafter(sum, 1e30f) - sum) << "case " << n << ": sum " << sum;
     }
 }
+
+TEST(RawDensity, StaysCloseBelowHalfTheRestDensity)
+{
+    // There pressure = q - 1 rounds: q's error is at most half a step of
+    // [0.5, 1), 2^-25, so the sum's at most 998.29 * 2^-25 = 3.0e-5 kg/m^3
+    // plus the product's own rounding, half a step of the result.
+    const float restDensity = 998.29f;
+    std::srand(11);
+    for (int n = 0; n < 100000; ++n) {
+        const float sum = 1.0f + 498.0f * float(std::rand()) / float(RAND_MAX);
+        const float pressure = sum / restDensity - 1.0f;
+        const float back = RawDensity::fromPressure(pressure, restDensity);
+        const float step = std::nextafter(sum, 1e30f) - sum;
+        ASSERT_LE(std::abs(back - sum), 3.0e-5f + step) << "case " << n << ": sum " << sum;
+    }
+}
