@@ -8,7 +8,7 @@
 // the one rounding of the product leaves the result within one float step
 // of the sum wherever the raw density is at least half the rest density.
 // Below that, pressure itself was rounded (q - 1 for q under 0.5), and the
-// result is within about 3e-5 kg/m^3 plus a float step.
+// result is within 4.5e-5 kg/m^3 and half a float step of the sum.
 class RawDensity
 {
 public:

@@ -65,9 +65,9 @@ TEST(RawDensity, TakesBackTheSumWithinOneFloatStep)
 
 TEST(RawDensity, StaysCloseBelowHalfTheRestDensity)
 {
-    // There pressure = q - 1 rounds: q's error is at most half a step of
-    // [0.5, 1), 2^-25, so the sum's at most 998.29 * 2^-25 = 3.0e-5 kg/m^3
-    // plus the product's own rounding, half a step of the result.
+    // Below 0.5, q = sum / rho0 rounds by at most 2^-26 and q - 1 by half
+    // a step of [0.5, 1), 2^-25: 998.29 * (2^-26 + 2^-25) = 4.46e-5 kg/m^3,
+    // plus half a step of the result for the product's rounding.
     const float restDensity = 998.29f;
     std::srand(11);
     for (int n = 0; n < 100000; ++n) {
@@ -75,6 +75,6 @@ TEST(RawDensity, StaysCloseBelowHalfTheRestDensity)
         const float pressure = sum / restDensity - 1.0f;
         const float back = RawDensity::fromPressure(pressure, restDensity);
         const float step = std::nextafter(sum, 1e30f) - sum;
-        ASSERT_LE(std::abs(back - sum), 3.0e-5f + step) << "case " << n << ": sum " << sum;
+        ASSERT_LE(std::abs(back - sum), 4.5e-5f + 0.5f * step) << "case " << n << ": sum " << sum;
     }
 }
