@@ -127,9 +127,15 @@ TEST_F(Film, RenderCommandShowsTheLiquidInEveryFrame)
 
     EXPECT_EQ(QDir(path("wet_frames")).entryList(QDir::Files),
               QStringList({ "frame_000000.png", "frame_000001.png" }));
-    QFile film(path("wet.mp4"));
-    ASSERT_TRUE(film.open(QIODevice::ReadOnly));
-    EXPECT_EQ(film.read(8).mid(4), QByteArray("ftyp")) << "not an MP4 file";
+    // The film, as Blender's own movie reader sees it.
+    const ProgramResult clip =
+        run(QStringLiteral("blender"),
+            { "-b", "--factory-startup", "--python-exit-code", "1", "--python-expr",
+              QStringLiteral("import bpy; c = bpy.data.movieclips.load(%1); "
+                             "print('clip', c.frame_duration, c.size[0], c.size[1])")
+                  .arg(QStringLiteral("'%1'").arg(path("wet.mp4"))) });
+    ASSERT_EQ(clip.status, 0) << clip.err.toStdString();
+    EXPECT_TRUE(clip.out.contains(QStringLiteral("clip 2 %1 %2").arg(width).arg(height))) << clip.out.toStdString();
 
     // Where the liquid can show: the particles seen through the window's
     // camera, h around them.
