@@ -18,6 +18,7 @@ public:
     QVector3D farthestPoint(const QVector3D& direction) const override;
     QVector3D randomPoint() const override;
     void buildMesh() override;
+    MeshData drawnMesh() const override { return meshData(); }
 
     // The mesh lists that buildMesh uploads: 24 vertices, four per face in
     // the order x-, x+, y-, y+, z-, z+, and 36 indices.

@@ -17,6 +17,7 @@ public:
     QVector3D farthestPoint(const QVector3D& direction) const override;
     QVector3D randomPoint() const override;
     void buildMesh() override;
+    MeshData drawnMesh() const override { return meshData(); }
 
     // The mesh lists that buildMesh uploads: 60 segments, 242 vertices and
     // 720 indices (bottom cap, side, top cap).

@@ -2,6 +2,7 @@
 #define LUMEQ_GEOMETRY_H
 
 #include "Geometry/BoundingBox.h"
+#include "Geometry/MeshData.h"
 #include "render/Material.h"
 #include "scene/AbstractObject.h"
 
@@ -47,6 +48,9 @@ public:
     virtual QVector3D farthestPoint(const QVector3D& direction) const = 0;
     virtual QVector3D randomPoint() const = 0;
     virtual void buildMesh() = 0;
+    // The lists buildMesh uploads, in the shape's own space: for drawing
+    // the shape elsewhere (a film of the liquid).
+    virtual MeshData drawnMesh() const = 0;
 
     const Material& material() const { return shapeMaterial; }
     int indexCount() const { return indices; }

@@ -37,6 +37,7 @@ public:
     // Rejection sampling in the box, three draws of std::rand() per try.
     QVector3D randomPoint() const override;
     void buildMesh() override;
+    MeshData drawnMesh() const override { return meshData(); }
 
     // The lists buildMesh uploads: three vertices of their own per triangle
     // with the triangle's normal, so that faces look flat.

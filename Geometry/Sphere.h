@@ -17,6 +17,7 @@ public:
     QVector3D farthestPoint(const QVector3D& direction) const override;
     QVector3D randomPoint() const override;
     void buildMesh() override;
+    MeshData drawnMesh() const override { return meshData(); }
 
     // The mesh lists that buildMesh uploads: two poles and 29 rings of 30
     // vertices (872 in all) and 5220 indices.

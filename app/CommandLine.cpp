@@ -85,6 +85,11 @@ CommandLine::CommandLine()
           QStringLiteral("With --headless: the folder to write into; created if missing, refused if it holds "
                          "anything unless --overwrite."),
           QStringLiteral("DIR"))
+    , formatsOption(QStringLiteral("formats"),
+                    QStringLiteral("The files written per frame, by recording (E) and by --headless: a comma-separated "
+                                   "list of vtp (ParaView), ply (Blender's mesh importer) and vdb (OpenVDB volumes and "
+                                   "points for Blender and Houdini); default vtp,ply."),
+                    QStringLiteral("LIST"))
 {
     parser.setApplicationDescription(
         QStringLiteral("Simulates a small body of liquid with Smoothed Particle Hydrodynamics and draws it in real "
@@ -97,6 +102,7 @@ CommandLine::CommandLine()
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption(stats);
+    parser.addOption(formatsOption);
     for (const QCommandLineOption* option :
          { &headlessFlag, &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &pour,
            &maxParticles, &overwrite, &out })
@@ -134,6 +140,14 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         return Action::ShowHelp;
     if (parser.isSet(QStringLiteral("version")))
         return Action::ShowVersion;
+    formats = ExportFormats::defaults();
+    if (parser.isSet(formatsOption)) {
+        QString why;
+        if (!ExportFormats::parse(parser.value(formatsOption), formats, why)) {
+            refuse(QStringLiteral("--formats: %1").arg(why));
+            return Action::Refuse;
+        }
+    }
     if (parser.isSet(headlessFlag)) {
         if (!parser.positionalArguments().isEmpty()) {
             refuse(QStringLiteral("Unexpected argument '%1': a --headless run takes its scene from --scene or "
@@ -234,6 +248,11 @@ bool CommandLine::parseHeadless()
         return false;
 
     headless.surface = parser.isSet(surface);
+    headless.formats = formats;
+    if (headless.surface && !formats.ply)
+        return refuse(QStringLiteral("--surface writes the surface as PLY, which --formats %1 leaves out; add ply to "
+                                     "it (the .vdb frames hold the surface anyway).")
+                          .arg(formats.names()));
     headless.overwrite = parser.isSet(overwrite);
     headless.out = parser.value(out);
     if (headless.out.isEmpty())

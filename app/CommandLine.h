@@ -2,6 +2,7 @@
 #define LUMEQ_COMMANDLINE_H
 
 #include "app/HeadlessRun.h"
+#include "export/ExportFormats.h"
 #include "scene/ScenePreset.h"
 
 #include <QCommandLineOption>
@@ -46,6 +47,9 @@ public:
     // own, four times its starting count.
     int particleCap() const { return windowCap; }
 
+    // What recording (E) in the window writes: --formats, or the default.
+    const ExportFormats& recordingFormats() const { return formats; }
+
     // The run --headless asks for, once parse() has returned RunHeadless.
     const HeadlessRun::Settings& headlessSettings() const { return headless; }
     // The scenes of the files named for the window, read by parse().
@@ -82,6 +86,8 @@ private:
     QCommandLineOption maxParticles;
     QCommandLineOption overwrite;
     QCommandLineOption out;
+    QCommandLineOption formatsOption;
+    ExportFormats formats;
     HeadlessRun::Settings headless;
     std::vector<ScenePreset> opened;
     QString error;

@@ -123,14 +123,17 @@ int HeadlessRun::run()
     }
     fluid->localMatrix().rotate(settings.tilt, 0.0f, 0.0f, 1.0f);
     scene->updateWorldMatrix();
-    if (settings.surface)
+    // Surface mode extracts the surface before each frame is written: the
+    // surface PLY and the .vdb frames are cut from it.
+    if (settings.surface || settings.formats.vdb)
         fluid->toggleDrawMode();
     const float dt = settings.dt > 0.0f ? settings.dt : preset.maxTimeStep;
 
     // Wide enough frame numbers that every name of this run sorts in order.
     const int lastFrame = settings.steps / settings.every;
     const int digits = std::max(RunExporter::defaultDigits, int(QString::number(lastFrame).size()));
-    RunExporter exporter(settings.out, digits);
+    RunExporter exporter(settings.out, settings.formats, digits);
+    exporter.describeScene(preset.label, *scene->camera(), *fluid);
     auto writeFrame = [&](int step) {
         fluid->updateSurface();
         return exporter.writeFrame(*fluid, double(step) * double(dt), settings.surface);

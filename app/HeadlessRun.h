@@ -1,6 +1,7 @@
 #ifndef LUMEQ_HEADLESSRUN_H
 #define LUMEQ_HEADLESSRUN_H
 
+#include "export/ExportFormats.h"
 #include "scene/ScenePreset.h"
 
 #include <QString>
@@ -19,7 +20,8 @@ public:
         int every = 1;       // write the steps that are multiples of this, step 0 included
         float dt = 0.0f;     // seconds; 0: the scene's longest step
         float tilt = 0.0f;   // degrees about z, applied once at the start
-        bool surface = false;
+        bool surface = false;  // the surface PLY
+        ExportFormats formats;
         int threads = 0;     // 0: as many as OpenMP picks
         float pourRate = 0.0f;     // particles per second of liquid time; 0: no pouring
         float pourSeconds = 0.0f;  // how long the tap stays open; 0: the whole run

@@ -22,7 +22,7 @@ QString Recorder::folderName(const QString& sceneLabel, const QDateTime& start)
     return name;
 }
 
-void Recorder::start(const Scene& scene)
+void Recorder::start(Scene& scene)
 {
     stop();
     failureText.clear();
@@ -42,7 +42,8 @@ void Recorder::start(const Scene& scene)
         return;
     }
     directory = base.filePath(chosen);
-    run = std::make_unique<RunExporter>(directory);
+    run = std::make_unique<RunExporter>(directory, formats);
+    run->describeScene(scene.preset().label, *scene.camera(), *scene.fluid());
     time = 0.0;
     lastFrameCount = 0;
     std::fprintf(stderr, "lumeq: recording into %s\n", qPrintable(QDir::toNativeSeparators(directory)));
@@ -64,11 +65,13 @@ void Recorder::stop()
                  qPrintable(QDir::toNativeSeparators(directory)));
 }
 
-void Recorder::recordFrame(const SPH& fluid, double seconds)
+void Recorder::recordFrame(SPH& fluid, double seconds)
 {
     if (!run)
         return;
     time += seconds;
+    if (formats.vdb && fluid.drawMode() != 1)
+        fluid.surfacePolygonizer().extractSurface(fluid);
     if (!run->writeFrame(fluid, time, fluid.drawMode() == 1)) {
         const QString why = run->errorText();
         // The collection lists the frames that are complete, if it can.

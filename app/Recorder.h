@@ -1,6 +1,8 @@
 #ifndef LUMEQ_RECORDER_H
 #define LUMEQ_RECORDER_H
 
+#include "export/ExportFormats.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -22,13 +24,18 @@ public:
 
     // Starts recording `scene` into a new folder. If the folder cannot be
     // made, says why (failure()) and does not record.
-    void start(const Scene& scene);
+    void start(Scene& scene);
     void stop();
     bool isRecording() const { return run != nullptr; }
 
     // After a frame's steps (and surface): writes the frame, `seconds` of
-    // liquid after the last one, with the surface if the fluid shows it.
-    void recordFrame(const SPH& fluid, double seconds);
+    // liquid after the last one, with the surface PLY if the fluid shows
+    // it. The .vdb frames need the surface in either look: in the particle
+    // look it is extracted here.
+    void recordFrame(SPH& fluid, double seconds);
+
+    // The files the next recording writes per frame.
+    void setFormats(const ExportFormats& chosen) { formats = chosen; }
 
     // The folder of the present or last recording.
     const QString& folder() const { return directory; }
@@ -47,6 +54,7 @@ public:
 private:
     void fail(const QString& why);
 
+    ExportFormats formats;
     std::unique_ptr<RunExporter> run;
     QString directory;
     double time = 0.0;

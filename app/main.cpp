@@ -53,6 +53,7 @@ int main(int argc, char** argv)
         MainWindow window(commandLine.openedScenes());
         if (commandLine.particleCap() > 0)
             window.setMaxParticles(commandLine.particleCap());
+        window.view()->setRecordingFormats(commandLine.recordingFormats());
         window.show();
         if (commandLine.printStats()) {
             GLWidget* view = window.view();

@@ -1,4 +1,6 @@
+#include "export/LiquidVdbWriter.h"
 #include "export/ParticlePlyWriter.h"
+#include "export/ParticleVdbWriter.h"
 #include "export/RunExporter.h"
 #include "export/SurfacePlyWriter.h"
 #include "export/VtpWriter.h"
@@ -21,7 +23,9 @@
 // (3000 particles) and the high-resolution scene (25,000). The folder is
 // on the disk the user's documents live on here (/tmp, the root file
 // system), or in memory (/dev/shm) to tell the syncs apart. Also counts
-// the heap allocations per frame.
+// the heap allocations per frame. The .vdb frames beside them: the liquid
+// (level set and fog) and the points built in memory, and whole frames of
+// --formats vdb.
 //
 //   build/bench/bench_export --benchmark_min_time=2
 
@@ -74,8 +78,8 @@ void BM_EncodeParticles(benchmark::State& state)
     long allocated = 0;
     for (auto _ : state) {
         const long before = allocations.load();
-        vtp.encode(fluid->particleStore(), fluid->worldMatrix());
-        ply.encode(fluid->particleStore(), fluid->worldMatrix());
+        vtp.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
+        ply.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
         allocated += allocations.load() - before;
         benchmark::DoNotOptimize(vtp.bytes().data());
     }
@@ -97,8 +101,41 @@ void BM_EncodeSurface(benchmark::State& state)
     setCounters(state, allocated, double(ply.bytes().size()));
 }
 
+void BM_EncodeLiquidVdb(benchmark::State& state)
+{
+    SPH* fluid = settled(int(state.range(0)));
+    LiquidVdbWriter liquid;
+    long allocated = 0;
+    double time = 0.0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        liquid.encode(*fluid, time += 0.01);
+        allocated += allocations.load() - before;
+        benchmark::DoNotOptimize(liquid.bytes().data());
+    }
+    state.counters["triangles"] = double(fluid->surfacePolygonizer().vertexCount() / 3);
+    setCounters(state, allocated, double(liquid.bytes().size()));
+}
+
+void BM_EncodeParticleVdb(benchmark::State& state)
+{
+    SPH* fluid = settled(int(state.range(0)));
+    ParticleVdbWriter points;
+    long allocated = 0;
+    double time = 0.0;
+    for (auto _ : state) {
+        const long before = allocations.load();
+        points.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity(),
+                      double(fluid->smoothingLength()), time += 0.01);
+        allocated += allocations.load() - before;
+        benchmark::DoNotOptimize(points.bytes().data());
+    }
+    setCounters(state, allocated, double(points.bytes().size()));
+}
+
 // One recorded frame as the window writes it: range(1) says whether with
-// the surface, range(2) whether on the disk (1) or in memory (0).
+// the surface, range(2) whether on the disk (1) or in memory (0), range(3)
+// whether the formats are vdb alone (1) or the default vtp and ply (0).
 void BM_WriteFrame(benchmark::State& state)
 {
     SPH* fluid = settled(int(state.range(0)));
@@ -109,7 +146,10 @@ void BM_WriteFrame(benchmark::State& state)
         state.SkipWithError("no temporary folder");
         return;
     }
-    RunExporter run(folder.path());
+    ExportFormats formats;
+    formats.vdb = state.range(3) != 0;
+    formats.vtp = formats.ply = !formats.vdb;
+    RunExporter run(folder.path(), formats);
     // Warm up the buffers as a recording's first frame does.
     if (!run.writeFrame(*fluid, 0.0, surface)) {
         state.SkipWithError("write failed");
@@ -139,11 +179,20 @@ void scenes(benchmark::internal::Benchmark* b)
 
 void frames(benchmark::internal::Benchmark* b)
 {
-    b->ArgNames({ "scene", "surface", "disk" })->Unit(benchmark::kMillisecond);
+    b->ArgNames({ "scene", "surface", "disk", "vdb" })->Unit(benchmark::kMillisecond);
     for (int scene : { 0, 3 })
         for (int surface : { 0, 1 })
             for (int disk : { 1, 0 })
-                b->Args({ scene, surface, disk });
+                b->Args({ scene, surface, disk, 0 });
+}
+
+// The .vdb frames alone; the surface PLY is not among them.
+void vdbFrames(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({ "scene", "surface", "disk", "vdb" })->Unit(benchmark::kMillisecond);
+    for (int scene : { 0, 3 })
+        for (int disk : { 1, 0 })
+            b->Args({ scene, 0, disk, 1 });
 }
 
 } // namespace
@@ -168,8 +217,11 @@ void* realloc(void* pointer, size_t size)
 
 BENCHMARK(BM_EncodeParticles)->Apply(scenes);
 BENCHMARK(BM_EncodeSurface)->Apply(scenes);
+BENCHMARK(BM_EncodeLiquidVdb)->Apply(scenes);
+BENCHMARK(BM_EncodeParticleVdb)->Apply(scenes);
 // At most 300 frames each, as a ten-second recording: the collection grows
 // with every frame, as it does in a recording.
 BENCHMARK(BM_WriteFrame)->Apply(frames)->Iterations(300);
+BENCHMARK(BM_WriteFrame)->Apply(vdbFrames)->Iterations(20);
 
 BENCHMARK_MAIN();

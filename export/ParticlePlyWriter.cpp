@@ -1,8 +1,9 @@
 #include "export/ParticlePlyWriter.h"
 
+#include "export/RawDensity.h"
 #include "fluid/ParticleStore.h"
 
-void ParticlePlyWriter::encode(const ParticleStore& particles, const QMatrix4x4& frame)
+void ParticlePlyWriter::encode(const ParticleStore& particles, const QMatrix4x4& frame, float restDensity)
 {
     const int count = particles.count();
     buffer.clear();
@@ -19,11 +20,12 @@ void ParticlePlyWriter::encode(const ParticleStore& particles, const QMatrix4x4&
                       "property float vy\n"
                       "property float vz\n"
                       "property float density\n"
+                      "property float raw_density\n"
                       "property float pressure\n"
                       "property float volume\n"
                       "end_header\n");
 
-    char* at = buffer.extend(size_t(count) * 9 * sizeof(float));
+    char* at = buffer.extend(size_t(count) * 10 * sizeof(float));
     const Particle* p = particles.constData();
     for (int i = 0; i < count; ++i) {
         const QVector3D position = frame.map(p[i].position);
@@ -33,13 +35,15 @@ void ParticlePlyWriter::encode(const ParticleStore& particles, const QMatrix4x4&
         for (int a = 0; a < 3; ++a)
             at = ExportBuffer::put(at, velocity[a]);
         at = ExportBuffer::put(at, p[i].density);
+        at = ExportBuffer::put(at, RawDensity::fromPressure(p[i].pressure, restDensity));
         at = ExportBuffer::put(at, p[i].pressure);
         at = ExportBuffer::put(at, p[i].volume);
     }
 }
 
-bool ParticlePlyWriter::write(const QString& path, const ParticleStore& particles, const QMatrix4x4& frame)
+bool ParticlePlyWriter::write(const QString& path, const ParticleStore& particles, const QMatrix4x4& frame,
+                              float restDensity)
 {
-    encode(particles, frame);
+    encode(particles, frame, restDensity);
     return buffer.saveAs(path, error);
 }

@@ -5,15 +5,26 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <cstdio>
 
 const char* const RunExporter::indexFileName = "frames.pvd";
+const char* const RunExporter::descriptionFileName = "run.json";
 
-RunExporter::RunExporter(const QString& folder, int digits)
+RunExporter::RunExporter(const QString& folder, const ExportFormats& formats, int digits)
     : directory(folder)
+    , chosen(formats)
     , digits(digits)
 {
+}
+
+RunExporter::~RunExporter() = default;
+
+void RunExporter::describeScene(const QString& sceneName, const Camera& camera, const SPH& fluid)
+{
+    if (chosen.vdb)
+        description = std::make_unique<RunDescription>(sceneName, camera, fluid);
 }
 
 QString RunExporter::fileName(const char* stem, int frame, const char* suffix) const
@@ -26,26 +37,54 @@ QString RunExporter::fileName(const char* stem, int frame, const char* suffix) c
 bool RunExporter::writeFrame(const SPH& fluid, double time, bool withSurface)
 {
     const QString prefix = directory + QLatin1Char('/');
-    const QString vtpName = fileName("frame", frames, "vtp");
     const QMatrix4x4& frame = fluid.worldMatrix();
-    if (!vtp.write(prefix + vtpName, fluid.particleStore(), frame)) {
-        error = vtp.errorText();
-        return false;
-    }
+    const ParticleStore& particles = fluid.particleStore();
+    const float restDensity = fluid.restDensity();
     // A frame is all there or not at all: the files it did write go again.
-    if (!particlePly.write(prefix + fileName("frame", frames, "ply"), fluid.particleStore(), frame)) {
-        error = particlePly.errorText();
-        QFile::remove(prefix + vtpName);
+    QStringList written;
+    auto fail = [&](const QString& why) {
+        error = why;
+        for (const QString& path : written)
+            QFile::remove(path);
         return false;
+    };
+
+    const QString vtpName = fileName("frame", frames, "vtp");
+    if (chosen.vtp) {
+        if (!vtp.write(prefix + vtpName, particles, frame, restDensity))
+            return fail(vtp.errorText());
+        written << prefix + vtpName;
     }
-    if (withSurface
-        && !surfacePly.write(prefix + fileName("surface", frames, "ply"), fluid.surfacePolygonizer(), frame)) {
-        error = surfacePly.errorText();
-        QFile::remove(prefix + vtpName);
-        QFile::remove(prefix + fileName("frame", frames, "ply"));
-        return false;
+    if (chosen.ply) {
+        const QString path = prefix + fileName("frame", frames, "ply");
+        if (!particlePly.write(path, particles, frame, restDensity))
+            return fail(particlePly.errorText());
+        written << path;
+        if (withSurface) {
+            const QString surfacePath = prefix + fileName("surface", frames, "ply");
+            if (!surfacePly.write(surfacePath, fluid.surfacePolygonizer(), frame))
+                return fail(surfacePly.errorText());
+            written << surfacePath;
+        }
     }
-    pvd.append(time, qPrintable(vtpName));
+    const QString liquidName = fileName("liquid", frames, "vdb");
+    const QString particleName = fileName("particles", frames, "vdb");
+    if (chosen.vdb) {
+        if (!liquidVdb.write(prefix + liquidName, fluid, time))
+            return fail(liquidVdb.errorText());
+        written << prefix + liquidName;
+        if (!particleVdb.write(prefix + particleName, particles, frame, restDensity, double(fluid.smoothingLength()),
+                               time))
+            return fail(particleVdb.errorText());
+        written << prefix + particleName;
+    }
+
+    if (chosen.vtp)
+        pvd.append(time, qPrintable(vtpName));
+    if (description) {
+        description->appendFrame(time, frame, liquidName, particleName);
+        descriptionUnsaved = true;
+    }
     ++frames;
     if (sinceIndex.isValid() && sinceIndex.elapsed() < indexIntervalMilliseconds)
         return true;
@@ -54,14 +93,21 @@ bool RunExporter::writeFrame(const SPH& fluid, double time, bool withSurface)
 
 bool RunExporter::finish()
 {
-    return !pvd.hasUnsaved() || saveIndex();
+    return (!pvd.hasUnsaved() && !descriptionUnsaved) || saveIndex();
 }
 
 bool RunExporter::saveIndex()
 {
-    if (!pvd.save(directory + QLatin1Char('/') + QLatin1String(indexFileName))) {
+    if (pvd.hasUnsaved() && !pvd.save(directory + QLatin1Char('/') + QLatin1String(indexFileName))) {
         error = pvd.errorText();
         return false;
+    }
+    if (description && descriptionUnsaved) {
+        if (!description->save(directory + QLatin1Char('/') + QLatin1String(descriptionFileName))) {
+            error = description->errorText();
+            return false;
+        }
+        descriptionUnsaved = false;
     }
     sinceIndex.start();
     return true;
@@ -75,13 +121,17 @@ void RunExporter::removeWrittenFiles()
         folder.remove(fileName("frame", k, "vtp"));
         folder.remove(fileName("frame", k, "ply"));
         folder.remove(fileName("surface", k, "ply"));
+        folder.remove(fileName("liquid", k, "vdb"));
+        folder.remove(fileName("particles", k, "vdb"));
     }
     folder.remove(QLatin1String(indexFileName));
+    folder.remove(QLatin1String(descriptionFileName));
     frames = 0;
 }
 
 bool RunExporter::isRunFile(const QString& name)
 {
-    static const QRegularExpression pattern(QStringLiteral("^(frame_[0-9]{6,}\\.(vtp|ply)|surface_[0-9]{6,}\\.ply|frames\\.pvd)$"));
+    static const QRegularExpression pattern(QStringLiteral(
+        "^(frame_[0-9]{6,}\\.(vtp|ply)|surface_[0-9]{6,}\\.ply|(liquid|particles)_[0-9]{6,}\\.vdb|frames\\.pvd|run\\.json)$"));
     return pattern.match(name).hasMatch();
 }

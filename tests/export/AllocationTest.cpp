@@ -94,8 +94,8 @@ TEST(ExportAllocation, EncodingAFrameAgainAllocatesNothing)
     ParticlePlyWriter particlePly;
     SurfacePlyWriter surfacePly;
     auto encodeAll = [&] {
-        vtp.encode(fluid->particleStore(), fluid->worldMatrix());
-        particlePly.encode(fluid->particleStore(), fluid->worldMatrix());
+        vtp.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
+        particlePly.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
         surfacePly.encode(fluid->surfacePolygonizer(), fluid->worldMatrix());
     };
     // The first frame sizes the buffers; it must allocate, or nothing is
@@ -105,8 +105,8 @@ TEST(ExportAllocation, EncodingAFrameAgainAllocatesNothing)
     // A later frame of the same particles, moved.
     fluid->step(0.01f);
     EXPECT_EQ(allocationsOf([&] {
-                  vtp.encode(fluid->particleStore(), fluid->worldMatrix());
-                  particlePly.encode(fluid->particleStore(), fluid->worldMatrix());
+                  vtp.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
+                  particlePly.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
               }),
               0);
 }

@@ -1,6 +1,7 @@
 #ifndef LUMEQ_EXPORTTESTSUPPORT_H
 #define LUMEQ_EXPORTTESTSUPPORT_H
 
+#include "export/RawDensity.h"
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
 #include "scene/ScenePreset.h"
@@ -147,7 +148,8 @@ inline void dumpFrame(const QString& folder, const QString& frameName, const QSt
         const QVector3D p = frame.map(store[i].position);
         const QVector3D v = frame.mapVector(store[i].velocity);
         particles.insert(particles.end(),
-                         { p.x(), p.y(), p.z(), v.x(), v.y(), v.z(), store[i].density, store[i].pressure,
+                         { p.x(), p.y(), p.z(), v.x(), v.y(), v.z(), store[i].density,
+                           RawDensity::fromPressure(store[i].pressure, fluid.restDensity()), store[i].pressure,
                            store[i].volume });
     }
     writeFloats(folder + QLatin1Char('/') + frameName + QStringLiteral(".particles.f32"), particles);

@@ -46,3 +46,66 @@ TEST(HeadlessCommandLine, ReadsEveryOptionAndDefaultsTheRest)
         EXPECT_EQ(s.out.toStdString(), c.out) << "case " << n;
     }
 }
+
+TEST(HeadlessCommandLine, FormatsChooseTheFilesOfRunsAndRecordings)
+{
+    struct Case
+    {
+        QStringList arguments;
+        bool vtp, ply, vdb;
+    };
+    const QStringList run { "--headless", "--scene", "Sphere", "--steps", "5", "--out", "a" };
+    const Case cases[] = {
+        { run, true, true, false },
+        { run + QStringList { "--formats", "vtp,ply,vdb" }, true, true, true },
+        { run + QStringList { "--formats=VDB" }, false, false, true },
+        { run + QStringList { "--formats", "vdb, ply,vdb" }, false, true, true },
+        { run + QStringList { "--formats", "vtp" }, true, false, false },
+        { run + QStringList { "--formats", "ply,vdb", "--surface" }, false, true, true },
+    };
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+        const Case& c = cases[n];
+        CommandLine commandLine;
+        ASSERT_EQ(commandLine.parse(QStringList { "lumeq" } + c.arguments), CommandLine::Action::RunHeadless)
+            << "case " << n << ": " << commandLine.errorText().toStdString();
+        const ExportFormats& f = commandLine.headlessSettings().formats;
+        EXPECT_EQ(f.vtp, c.vtp) << "case " << n;
+        EXPECT_EQ(f.ply, c.ply) << "case " << n;
+        EXPECT_EQ(f.vdb, c.vdb) << "case " << n;
+        EXPECT_EQ(commandLine.recordingFormats(), f) << "case " << n;
+    }
+
+    // The window takes --formats for its recordings.
+    CommandLine window;
+    ASSERT_EQ(window.parse({ "lumeq", "--formats", "vdb,vtp" }), CommandLine::Action::OpenWindow)
+        << window.errorText().toStdString();
+    EXPECT_TRUE(window.recordingFormats().vtp && !window.recordingFormats().ply && window.recordingFormats().vdb);
+    CommandLine plain;
+    ASSERT_EQ(plain.parse({ "lumeq" }), CommandLine::Action::OpenWindow);
+    EXPECT_EQ(plain.recordingFormats(), ExportFormats::defaults());
+}
+
+TEST(HeadlessCommandLine, RefusesFormatsItDoesNotWrite)
+{
+    struct Case
+    {
+        QStringList arguments;
+        const char* says;
+    };
+    const QStringList run { "--headless", "--scene", "Sphere", "--steps", "5", "--out", "a" };
+    const Case cases[] = {
+        { run + QStringList { "--formats", "" }, "--formats" },
+        { run + QStringList { "--formats", "obj" }, "'obj'" },
+        { run + QStringList { "--formats", "vtp,,ply" }, "empty" },
+        { run + QStringList { "--formats", "vtp,ply," }, "empty" },
+        { run + QStringList { "--formats", "vdb", "--surface" }, "--surface" },
+        { { "--formats", "gif" }, "'gif'" },
+    };
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+        CommandLine commandLine;
+        EXPECT_EQ(commandLine.parse(QStringList { "lumeq" } + cases[n].arguments), CommandLine::Action::Refuse)
+            << "case " << n;
+        EXPECT_TRUE(commandLine.errorText().contains(QString::fromLatin1(cases[n].says)))
+            << "case " << n << ": " << commandLine.errorText().toStdString();
+    }
+}

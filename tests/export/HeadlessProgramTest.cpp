@@ -106,6 +106,8 @@ TEST_F(HeadlessProgram, WrongCommandLinesGetOneLineAndStatus2AndWriteNothing)
         { base + QStringList { "--tilt", "steep" }, "--tilt" },
         { base + QStringList { "--stats" }, "--stats" },
         { base + QStringList { "--frobnicate" }, "frobnicate" },
+        { base + QStringList { "--formats", "vdb,obj" }, "obj" },
+        { base + QStringList { "--formats", "vdb", "--surface" }, "--surface" },
         { { "--headless", "--scene", "Cube", "--steps", "10", "--out", "" }, "--out" },
         // Run options without --headless.
         { { "--scene", "Cube" }, "--headless" },
@@ -277,6 +279,7 @@ struct WriteFailure
     const char* out;       // below the temporary folder
     const char* prepare;   // "readonly": an empty read-only folder at `out`; "file": a file in its place's parent
     const char* says;
+    const char* formats = nullptr; // --formats; null: the default
 };
 
 // A folder that cannot be made or written, and a disk that fills (a file
@@ -289,13 +292,14 @@ TEST_F(HeadlessProgram, FailedWritesGetStatus1AndLeaveNothingBehind)
         { "read-only folder", -1, true, false, "locked", "readonly", "frame_000000.vtp" },
         { "read-only parent", -1, true, false, "locked/new/deeper", "readonly", "locked/new" },
         { "parent is a file", -1, false, false, "plain/sub", "file", "plain/sub" },
-        // 3000 particles: the .vtp is about 133 kB, the particle PLY 108 kB,
-        // the surface several MB.
+        // 3000 particles: the .vtp is about 145 kB, the particle PLY 120 kB,
+        // the surface several MB, the liquid's .vdb some 250 kB.
         { "disk full on the first file", 50000, false, false, "full", "", "frame_000000.vtp" },
-        { "disk full on the surface", 140000, false, true, "full", "", "surface_000000.ply" },
+        { "disk full on the surface", 150000, false, true, "full", "", "surface_000000.ply" },
         // The disk fills within the last 16 kB of the .vtp, what a file
         // device's write buffer would hold back until the end.
-        { "disk full near the end, existing folder", 120000, false, false, "locked", "empty", "File too large" },
+        { "disk full near the end, existing folder", 135000, false, false, "locked", "empty", "File too large" },
+        { "disk full on the liquid's .vdb", 150000, false, false, "full", "", "liquid_000000.vdb", "vtp,ply,vdb" },
     };
     for (const WriteFailure& c : cases) {
         QTemporaryDir fresh;
@@ -316,6 +320,8 @@ TEST_F(HeadlessProgram, FailedWritesGetStatus1AndLeaveNothingBehind)
                                 fresh.filePath(QString::fromLatin1(c.out)) };
         if (c.surface)
             arguments << "--surface";
+        if (c.formats)
+            arguments << "--formats" << QString::fromLatin1(c.formats);
         const ProgramResult result = runProgram(arguments, c.fileSizeLimit, c.unprivileged);
         // Still its own exit, not killed by SIGXFSZ.
         ASSERT_TRUE(result.finished) << c.name;

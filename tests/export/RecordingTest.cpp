@@ -273,3 +273,33 @@ TEST_F(RecordingTest, WindowAndHeadlessRunStepTheSameLiquid)
     EXPECT_FALSE(windowTime.isEmpty());
     EXPECT_EQ(windowTime, lastTime.match(QString::fromLatin1(headlessIndex)).captured(1));
 }
+
+TEST_F(RecordingTest, VdbFramesAreRecordedInEitherLook)
+{
+    ExportFormats formats;
+    formats.vtp = formats.ply = false;
+    formats.vdb = true;
+    view->setRecordingFormats(formats);
+    // The particle look draws no surface; the .vdb frames need one all the
+    // same.
+    ASSERT_EQ(shown()->fluid()->drawMode(), 0u);
+    QTest::keyClick(view, Qt::Key_E);
+    for (int i = 0; i < 3; ++i)
+        window->step();
+    const Recorder& recorder = view->recorder();
+    ASSERT_EQ(recorder.frameCount(), 3) << recorder.failure().toStdString();
+    QTest::keyClick(view, Qt::Key_E);
+    ASSERT_FALSE(recorder.isRecording());
+
+    QStringList names { "run.json" };
+    for (int k = 0; k < 3; ++k)
+        names << QStringLiteral("liquid_%1.vdb").arg(k, 6, 10, QLatin1Char('0'))
+              << QStringLiteral("particles_%1.vdb").arg(k, 6, 10, QLatin1Char('0'));
+    names.sort();
+    EXPECT_EQ(listTree(recorder.folder()), names);
+    const ProgramResult check = readBack(recorder.folder());
+    ASSERT_TRUE(check.finished);
+    EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
+    EXPECT_TRUE(check.out.contains(QStringLiteral("read back 6 files, 0 of them against memory; 3 frames listed")))
+        << check.out.toStdString();
+}

@@ -1,4 +1,5 @@
 #include "ExportTestSupport.h"
+#include "export/ExportFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,7 @@ struct RunCase
     int particles; // 0: the scene's own
     float dt;      // 0: the scene's longest step
     int threads;   // 0: all
+    const char* formats = nullptr; // --formats; null: the default
 };
 
 // Names the case in test listings: the scene and what differs from a plain run.
@@ -40,6 +42,8 @@ void PrintTo(const RunCase& c, std::ostream* os)
         *os << " dt=" << c.dt;
     if (c.threads)
         *os << " threads=" << c.threads;
+    if (c.formats)
+        *os << " formats=" << c.formats;
 }
 
 QString frameName(const char* stem, int frame)
@@ -73,6 +77,12 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
         arguments << "--dt" << QString::number(double(c.dt), 'g', 9);
     if (c.threads > 0)
         arguments << "--threads" << QString::number(c.threads);
+    ExportFormats formats;
+    if (c.formats) {
+        arguments << "--formats" << QString::fromLatin1(c.formats);
+        QString why;
+        ASSERT_TRUE(ExportFormats::parse(QString::fromLatin1(c.formats), formats, why));
+    }
     const ProgramResult result = runProgram(arguments);
     ASSERT_TRUE(result.finished);
     ASSERT_EQ(result.status, 0) << result.err.toStdString();
@@ -106,7 +116,8 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
             continue;
         if (c.surface)
             fluid->surfacePolygonizer().extractSurface(*fluid);
-        dumpFrame(expected, frameName("frame", frames), frameName("surface", frames), *fluid, c.surface);
+        if (formats.vtp || formats.ply)
+            dumpFrame(expected, frameName("frame", frames), frameName("surface", frames), *fluid, c.surface);
         timeLines << frameName("frame", frames) << ".vtp " << QString::number(double(step) * double(dt), 'g', 17)
                   << '\n';
         ++frames;
@@ -117,11 +128,13 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
     const ProgramResult check = readBack(run, expected);
     ASSERT_TRUE(check.finished);
     EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
-    // Every file was compared, not merely read: two particle files and
-    // perhaps a surface per frame.
-    const int files = frames * (c.surface ? 3 : 2);
-    EXPECT_TRUE(check.out.contains(QStringLiteral("read back %1 files, %1 of them against memory; %2 frames listed")
+    // Every particle and surface file was compared, not merely read; the
+    // .vdb files are read (their values are checked in the .vdb tests).
+    const int compared = frames * (int(formats.vtp) + int(formats.ply) + int(formats.ply && c.surface));
+    const int files = compared + frames * (formats.vdb ? 2 : 0);
+    EXPECT_TRUE(check.out.contains(QStringLiteral("read back %1 files, %2 of them against memory; %3 frames listed")
                                        .arg(files)
+                                       .arg(compared)
                                        .arg(frames)))
         << check.out.toStdString();
 }
@@ -131,4 +144,6 @@ INSTANTIATE_TEST_SUITE_P(Scenes, RoundTrip,
                                            RunCase { "Cube", 6, 2, 30.0f, false, 0, 0.0f, 0 },
                                            RunCase { "Cylinder", 4, 4, -15.0f, true, 0, 0.0f, 1 },
                                            RunCase { "Sphere - High resolution", 2, 1, 10.0f, true, 0, 0.0f, 0 },
-                                           RunCase { "Sphere", 4, 2, 20.0f, false, 2000, 0.004f, 2 }));
+                                           RunCase { "Sphere", 4, 2, 20.0f, false, 2000, 0.004f, 2 },
+                                           RunCase { "Cube", 4, 2, 10.0f, true, 0, 0.0f, 0, "vtp,ply,vdb" },
+                                           RunCase { "Cylinder", 3, 1, -20.0f, false, 0, 0.0f, 0, "vdb" }));

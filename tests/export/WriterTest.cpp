@@ -78,34 +78,41 @@ TEST(VtpWriter, FailedSaveLeavesNoFileAndSaysWhere)
     ParticleStore particles(4);
     VtpWriter writer;
     const QString path = folder.filePath(QStringLiteral("missing/frame_000000.vtp"));
-    EXPECT_FALSE(writer.write(path, particles, QMatrix4x4()));
+    EXPECT_FALSE(writer.write(path, particles, QMatrix4x4(), 1000.0f));
     EXPECT_TRUE(writer.errorText().startsWith(QStringLiteral("cannot write ") + path)) << writer.errorText().toStdString();
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
 }
 
 TEST(VtpWriter, BlocksSitAtTheirOffsetsWithTheirByteCounts)
 {
-    // Two particles: blocks of 24, 8, 8, 8, 24, 8 and 8 bytes, each after a
-    // 4-byte count, so offsets 0, 28, 40, 52, 64, 92, 104 and 116 bytes in all.
+    // Two particles: blocks of 24, 8, 8, 8, 8, 24, 8 and 8 bytes, each after
+    // a 4-byte count, so offsets 0, 28, 40, 52, 64, 76, 104, 116 and 128
+    // bytes in all.
     ParticleStore particles(2);
     particles[1].position = QVector3D(1.0f, 2.0f, 3.0f);
     particles[1].density = 998.0f;
+    particles[1].pressure = 0.5f;
     VtpWriter writer;
-    writer.encode(particles, QMatrix4x4());
+    writer.encode(particles, QMatrix4x4(), 1000.0f);
     const QByteArray file(writer.bytes().data(), int(writer.bytes().size()));
     const int start = file.indexOf("   _") + 4;
-    const int offsets[] = { 0, 28, 40, 52, 64, 92, 104 };
-    const quint32 sizes[] = { 24, 8, 8, 8, 24, 8, 8 };
-    for (int b = 0; b < 7; ++b) {
+    const int offsets[] = { 0, 28, 40, 52, 64, 76, 104, 116 };
+    const quint32 sizes[] = { 24, 8, 8, 8, 8, 24, 8, 8 };
+    for (int b = 0; b < 8; ++b) {
         EXPECT_TRUE(file.contains(QByteArray("offset=\"") + QByteArray::number(offsets[b]) + "\"/>")) << b;
         quint32 size = 0;
         std::memcpy(&size, file.constData() + start + offsets[b], 4);
         EXPECT_EQ(size, sizes[b]) << b;
     }
-    EXPECT_EQ(file.mid(start + 116), QByteArray("\n  </AppendedData>\n</VTKFile>\n"));
+    EXPECT_EQ(file.mid(start + 128), QByteArray("\n  </AppendedData>\n</VTKFile>\n"));
     float stored[3];
-    std::memcpy(stored, file.constData() + start + 64 + 4 + 12, 12); // the second point
+    std::memcpy(stored, file.constData() + start + 76 + 4 + 12, 12); // the second point
     EXPECT_EQ(QVector3D(stored[0], stored[1], stored[2]), QVector3D(1.0f, 2.0f, 3.0f));
+    // Raw density of the second particle: (0.5 + 1) * 1000 kg/m^3.
+    float raw = 0.0f;
+    std::memcpy(&raw, file.constData() + start + 40 + 4 + 4, 4);
+    EXPECT_EQ(raw, 1500.0f);
+    EXPECT_TRUE(file.contains("Name=\"raw_density\" NumberOfComponents=\"1\" format=\"appended\" offset=\"40\""));
 }
 
 TEST(RunExporter, TellsItsOwnFileNamesFromEveryOtherName)
@@ -120,6 +127,9 @@ TEST(RunExporter, TellsItsOwnFileNamesFromEveryOtherName)
         { "frame_1.vtp", false },       { "frame_000000.vtp.bak", false }, { "xframe_000000.vtp", false },
         { "surface_000000.vtp", false }, { "frames.pvd.AbCdEf", false }, { "notes.txt", false },
         { "frame_00000a.vtp", false },  { "frame_000000.VTP", false },
+        { "liquid_000000.vdb", true },  { "particles_000012.vdb", true }, { "run.json", true },
+        { "liquid_00000.vdb", false },  { "frame_000000.vdb", false },    { "run.json~", false },
+        { "surface_000000.vdb", false }, { "particles_000000.ply", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ(RunExporter::isRunFile(QString::fromLatin1(c.name)), c.own) << c.name;

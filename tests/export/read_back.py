@@ -6,22 +6,27 @@
 Every .vtp is read with VTK's vtkXMLPolyDataReader (the reader ParaView
 uses), every .ply with vtkPLYReader and, for the properties VTK ignores,
 with numpy from the header's own description. frames.pvd is parsed as XML
-(VTK itself has no reader for collections; ParaView's is its own). Where
-EXPECTED_DIR holds the values the test had in memory for a file, they must
-match bit for bit:
-  frame_K.particles.f32   count x 9 float32: x y z vx vy vz density pressure volume
+(VTK itself has no reader for collections; ParaView's is its own), and so
+is run.json as JSON. Every liquid_K.vdb is read with Debian's pyopenvdb
+(its grids and times; their values are checked in the .vdb tests), and
+every particles_K.vdb must be an OpenVDB file (pyopenvdb reads no points).
+Where EXPECTED_DIR holds the values the test had in memory for a file, they
+must match bit for bit:
+  frame_K.particles.f32   count x 10 float32: x y z vx vy vz density raw_density pressure volume
   surface_K.triangles.f32 vertices x 6 float32: x y z nx ny nz
   times.txt               lines "frame_K.vtp SECONDS"
 Prints one line per problem and exits 1 if there is any, else prints a
 summary and exits 0.
 """
 
+import json
 import os
 import re
 import sys
 import xml.etree.ElementTree as ElementTree
 
 import numpy as np
+import pyopenvdb as vdb
 import vtk
 from vtk.util.numpy_support import vtk_to_numpy
 
@@ -72,17 +77,18 @@ def check_vtp(path, expect):
         problem(f"{path}: vertex cells are not one point each")
     points = vtk_to_numpy(data.GetPoints().GetData())
     arrays = {}
-    for name, components in (("velocity", 3), ("density", 1), ("pressure", 1), ("volume", 1)):
+    for name, components in (("velocity", 3), ("density", 1), ("raw_density", 1), ("pressure", 1), ("volume", 1)):
         array = data.GetPointData().GetArray(name)
         if array is None or array.GetNumberOfComponents() != components or array.GetDataTypeAsString() != "float":
             problem(f"{path}: no Float32 point array '{name}' of {components} components")
             return False
         arrays[name] = vtk_to_numpy(array)
     if expect is not None:
-        expect = expect.reshape(-1, 9)
+        expect = expect.reshape(-1, 10)
         for label, got, want in (("positions", points, expect[:, 0:3]), ("velocity", arrays["velocity"], expect[:, 3:6]),
-                                 ("density", arrays["density"], expect[:, 6]), ("pressure", arrays["pressure"], expect[:, 7]),
-                                 ("volume", arrays["volume"], expect[:, 8])):
+                                 ("density", arrays["density"], expect[:, 6]),
+                                 ("raw_density", arrays["raw_density"], expect[:, 7]),
+                                 ("pressure", arrays["pressure"], expect[:, 8]), ("volume", arrays["volume"], expect[:, 9])):
             if not same_bits(got, want):
                 problem(f"{path}: {label} differ from the particles in memory")
     return True
@@ -104,7 +110,7 @@ def check_particle_ply(path, expect):
     lines, raw, body = ply_header(path)
     if lines is None:
         return False
-    names = ["x", "y", "z", "vx", "vy", "vz", "density", "pressure", "volume"]
+    names = ["x", "y", "z", "vx", "vy", "vz", "density", "raw_density", "pressure", "volume"]
     match = re.fullmatch(r"element vertex (\d+)", lines[3]) if len(lines) > 3 else None
     want_lines = ["ply", "format binary_little_endian 1.0", "comment Lumeq particles"]
     if not match or lines[:3] != want_lines or lines[4:] != [f"property float {n}" for n in names]:
@@ -112,14 +118,14 @@ def check_particle_ply(path, expect):
         return False
     n = int(match.group(1))
     records = np.frombuffer(raw, dtype=np.dtype([(name, "<f4") for name in names]), count=n, offset=body)
-    if len(raw) != body + 36 * n:
+    if len(raw) != body + 40 * n:
         problem(f"{path}: {len(raw) - body} bytes of vertices for {n} vertices")
     data = read_with(vtk.vtkPLYReader, path)
     points = vtk_to_numpy(data.GetPoints().GetData()) if data.GetPoints() else np.zeros((0, 3))
     table = np.stack([records[name] for name in names], axis=1)
     if not same_bits(points, table[:, 0:3]):
         problem(f"{path}: vtkPLYReader's points differ from the vertex records")
-    if expect is not None and not same_bits(table, expect.reshape(-1, 9)):
+    if expect is not None and not same_bits(table, expect.reshape(-1, 10)):
         problem(f"{path}: vertex records differ from the particles in memory")
     return True
 
@@ -173,21 +179,68 @@ def check_surface_ply(path, expect):
     return True
 
 
+def check_vdb_frames(run_dir, names, want):
+    """The .vdb frames and run.json; returns run.json's frames."""
+    liquids = [n for n in names if n.startswith("liquid_")]
+    particles = [n for n in names if n.startswith("particles_")]
+    if not liquids and "run.json" not in names:
+        return []
+    if [n[len("liquid_"):] for n in liquids] != [n[len("particles_"):] for n in particles]:
+        problem(f"{run_dir}: liquid files {liquids} do not match particle files {particles}")
+    try:
+        with open(os.path.join(run_dir, "run.json")) as f:
+            description = json.load(f)
+        frames = [(frame["liquid"], frame["time"]) for frame in description["frames"]]
+        for key in ("eye", "look_at", "up", "vertical_fov_degrees"):
+            description["camera"][key]
+        if not description["container"]["vertices"] or not description["container"]["triangles"]:
+            problem("run.json: the container has no mesh")
+        if "fluid_to_world" not in description["frames"][0]:
+            problem("run.json: the first frame does not place the container")
+    except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
+        problem(f"run.json: {error!r}")
+        return []
+    if [f for f, _ in frames] != liquids:
+        problem(f"run.json lists {[f for f, _ in frames]}, the folder holds {liquids}")
+    if want is not None and [t for _, t in frames] != [t for _, t in want]:
+        if any(abs(a - b) > 1e-8 * max(1.0, abs(b)) for (_, a), (_, b) in zip(frames, want)) or len(frames) != len(want):
+            problem(f"run.json: times {[t for _, t in frames]}, expected {[t for _, t in want]}")
+    times = dict(frames)
+    for name in liquids:
+        path = os.path.join(run_dir, name)
+        grids = {grid.name: grid for grid in vdb.readAllGridMetadata(path)}
+        if sorted(grids) != ["density", "surface"]:
+            problem(f"{path}: grids {sorted(grids)}, expected density and surface")
+            continue
+        if grids["surface"].gridClass != vdb.GridClass.LEVEL_SET or grids["density"].gridClass != vdb.GridClass.FOG_VOLUME:
+            problem(f"{path}: grid classes {grids['surface'].gridClass} and {grids['density'].gridClass}")
+        if name in times and any(abs(g.metadata["time"] - times[name]) > 1e-12 for g in grids.values()):
+            problem(f"{path}: time {grids['surface'].metadata['time']}, run.json says {times[name]}")
+    for name in particles:
+        with open(os.path.join(run_dir, name), "rb") as f:
+            magic = f.read(4)
+        # OpenVDB's magic number, 0x56444220 ("VDB "), little endian.
+        if magic != b" BDV":
+            problem(f"{run_dir}/{name}: not an OpenVDB file")
+    return frames
+
+
 def main():
     run_dir = sys.argv[1]
     expected_dir = sys.argv[2] if len(sys.argv) > 2 else None
     names = sorted(os.listdir(run_dir))
-    pattern = re.compile(r"(frame_\d{6,}\.(vtp|ply)|surface_\d{6,}\.ply|frames\.pvd)")
+    pattern = re.compile(r"(frame_\d{6,}\.(vtp|ply)|surface_\d{6,}\.ply|(liquid|particles)_\d{6,}\.vdb|frames\.pvd|run\.json)")
     for name in names:
         if not pattern.fullmatch(name):
             problem(f"{run_dir}: unexpected file {name}")
 
     vtps = [n for n in names if n.endswith(".vtp")]
-    try:
-        root = ElementTree.parse(os.path.join(run_dir, "frames.pvd")).getroot()
-    except (OSError, ElementTree.ParseError) as error:
-        problem(f"frames.pvd: {error}")
-        root = None
+    root = None
+    if vtps or "frames.pvd" in names:
+        try:
+            root = ElementTree.parse(os.path.join(run_dir, "frames.pvd")).getroot()
+        except (OSError, ElementTree.ParseError) as error:
+            problem(f"frames.pvd: {error}")
     listed = []
     if root is not None:
         if root.tag != "VTKFile" or root.get("type") != "Collection":
@@ -198,12 +251,16 @@ def main():
         times = [t for _, t in listed]
         if any(b <= a for a, b in zip(times, times[1:])):
             problem(f"frames.pvd: times do not increase: {times}")
+    want = None
     if expected_dir and os.path.exists(os.path.join(expected_dir, "times.txt")):
         with open(os.path.join(expected_dir, "times.txt")) as f:
             want = [(line.split()[0], float(line.split()[1])) for line in f if line.strip()]
-        if [f for f, _ in want] != [f for f, _ in listed] or any(
-                abs(a - b) > 1e-8 * max(1.0, abs(b)) for (_, a), (_, b) in zip(listed, want)):
+        if vtps and ([f for f, _ in want] != [f for f, _ in listed] or any(
+                abs(a - b) > 1e-8 * max(1.0, abs(b)) for (_, a), (_, b) in zip(listed, want))):
             problem(f"frames.pvd: times {listed}, expected {want}")
+    described = check_vdb_frames(run_dir, names, want)
+    if not vtps:
+        listed = described
 
     compared = 0
     checked = 0
@@ -222,8 +279,9 @@ def main():
         compared += expect is not None
 
     plys = [n for n in names if n.startswith("frame_") and n.endswith(".ply")]
-    if [os.path.splitext(n)[0] for n in plys] != [os.path.splitext(n)[0] for n in vtps]:
+    if plys and vtps and [os.path.splitext(n)[0] for n in plys] != [os.path.splitext(n)[0] for n in vtps]:
         problem(f"{run_dir}: particle files {plys} do not match {vtps}")
+    checked += len([n for n in names if n.endswith(".vdb")])
     if expected_dir:
         for name in os.listdir(expected_dir):
             if name.endswith(".f32") and name.split(".")[0] not in [os.path.splitext(n)[0] for n in names]:

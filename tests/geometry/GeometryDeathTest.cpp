@@ -19,6 +19,7 @@ public:
     QVector3D farthestPoint(const QVector3D&) const override { return QVector3D(); }
     bool contains(const QVector3D&) const override { return true; }
     void buildMesh() override {}
+    MeshData drawnMesh() const override { return MeshData(); }
 };
 
 } // namespace

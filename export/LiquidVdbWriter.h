@@ -1,0 +1,46 @@
+#ifndef LUMEQ_LIQUIDVDBWRITER_H
+#define LUMEQ_LIQUIDVDBWRITER_H
+
+#include "export/ExportBuffer.h"
+
+#include <QString>
+
+#include <vector>
+
+class SPH;
+
+// One frame of the liquid as an OpenVDB file that Blender and Houdini load
+// as an animated volume, in the world frame (metres, y up):
+//   surface  a narrow-band level set (negative inside) of the surface the
+//            polygoniser extracted, the one the window shows;
+//   density  a fog volume of the field that surface is cut from, the
+//            smoothed density over the rest density (the surface is where
+//            it is 0.7), 0 and inactive beyond h of every particle.
+// Both share one transform, an axis-aligned grid whose voxel is the
+// polygoniser's smallest cell edge, and carry the frame's time.
+class LiquidVdbWriter
+{
+public:
+    // Narrow-band half width of the level set, in voxels.
+    static constexpr float halfWidth = 3.0f;
+
+    // Builds the file in memory from the fluid's particles, its extracted
+    // surface and its world matrix.
+    void encode(const SPH& fluid, double time);
+    bool write(const QString& path, const SPH& fluid, double time);
+
+    // The voxel edge for a fluid, in metres.
+    static double voxelSize(const SPH& fluid);
+
+    const ExportBuffer& bytes() const { return buffer; }
+    const QString& errorText() const { return error; }
+
+private:
+    ExportBuffer buffer;
+    // The field at the voxel centres of the fog's box, kept from frame to
+    // frame.
+    std::vector<float> samples;
+    QString error;
+};
+
+#endif
