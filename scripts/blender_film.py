@@ -152,6 +152,200 @@ def add_obstacles(scene, description, frames):
         obj.data.materials.append(material)
 
 
+def add_camera(scene, description):
+    """The window's camera: camera space looks down -z with y up in both programs."""
+    view = description["camera"]
+    eye = Vector(view["eye"])
+    forward = (Vector(view["look_at"]) - eye).normalized()
+    right = forward.cross(Vector(view["up"])).normalized()
+    up = right.cross(forward)
+    placement = Matrix.Identity(4)
+    for row in range(3):
+        placement[row][0] = right[row]
+        placement[row][1] = up[row]
+        placement[row][2] = -forward[row]
+        placement[row][3] = eye[row]
+    data = bpy.data.cameras.new("camera")
+    data.sensor_fit = "VERTICAL"
+    data.angle_y = math.radians(view["vertical_fov_degrees"])
+    data.clip_start = 0.01
+    data.clip_end = 200.0
+    camera = bpy.data.objects.new("camera", data)
+    camera.matrix_world = Y_UP_TO_Z_UP @ placement
+    scene.collection.objects.link(camera)
+    scene.camera = camera
+
+
+def add_sun(scene):
+    data = bpy.data.lights.new("sun", "SUN")
+    data.energy = 3.0
+    data.color = (1.0, 0.93, 0.78)
+    data.angle = math.radians(2.0)
+    sun = bpy.data.objects.new("sun", data)
+    # A sun light shines down its own -z.
+    towards = (Y_UP_TO_Z_UP @ SUN_DIRECTION.to_4d()).to_3d()
+    sun.rotation_euler = (-towards).to_track_quat("-Z", "Y").to_euler()
+    scene.collection.objects.link(sun)
+
+
+def face_pixels(path):
+    """A face's sRGB values as rows from the top, columns from the left."""
+    image = bpy.data.images.load(path)
+    width, height = image.size
+    pixels = np.empty(width * height * 4, dtype=np.float32)
+    image.pixels.foreach_get(pixels)
+    bpy.data.images.remove(image)
+    # Blender stores the bottom row first.
+    return pixels.reshape(height, width, 4)[::-1, :, :3]
+
+
+def environment_image(faces_dir, out_path, width=4096):
+    """The six cube-map faces resampled to the equirectangular image that
+    Blender's Environment Texture takes. Returns None without the faces."""
+    names = ["XP", "XN", "YP", "YN", "ZP", "ZN"]
+    paths = [os.path.join(faces_dir, f"{name}.png") for name in names]
+    if not all(os.path.exists(path) for path in paths):
+        return None
+    faces = [face_pixels(path) for path in paths]
+    size = faces[0].shape[0]
+    height = width // 2
+
+    # Blender's direction of each pixel centre (u = 0.5 looks along +x,
+    # u = 0.25 along +y; the bottom row looks down), then Lumeq's.
+    u = (np.arange(width) + 0.5) / width
+    v = (np.arange(height) + 0.5) / height
+    azimuth = (0.5 - u)[None, :] * 2.0 * np.pi
+    elevation = (v - 0.5)[:, None] * np.pi
+    bx = np.cos(elevation) * np.cos(azimuth)
+    by = np.cos(elevation) * np.sin(azimuth)
+    bz = np.sin(elevation) * np.ones_like(azimuth)
+    x, y, z = bx, bz, -by
+
+    # OpenGL's cube-map face selection: the major axis picks the face, the
+    # other two give (s, t), t = 0 in the first image row.
+    ax, ay, az = np.abs(x), np.abs(y), np.abs(z)
+    face = np.where((ax >= ay) & (ax >= az), np.where(x > 0, 0, 1),
+                    np.where(ay >= az, np.where(y > 0, 2, 3), np.where(z > 0, 4, 5)))
+    major = np.choose(face, [ax, ax, ay, ay, az, az])
+    sc = np.choose(face, [-z, z, x, x, x, -x])
+    tc = np.choose(face, [-y, -y, z, -z, -y, -y])
+    s = (sc / major + 1.0) * 0.5
+    t = (tc / major + 1.0) * 0.5
+    # Bilinear between the face's texel centres, so that the checkerboard's
+    # edges do not come out as steps.
+    x = np.clip(s * size - 0.5, 0.0, size - 1.0)
+    y = np.clip(t * size - 0.5, 0.0, size - 1.0)
+    x0 = np.minimum(x.astype(int), size - 2)
+    y0 = np.minimum(y.astype(int), size - 2)
+    fx = (x - x0)[..., None]
+    fy = (y - y0)[..., None]
+    stacked = np.stack(faces)
+    rgb = ((1 - fy) * ((1 - fx) * stacked[face, y0, x0] + fx * stacked[face, y0, x0 + 1])
+           + fy * ((1 - fx) * stacked[face, y0 + 1, x0] + fx * stacked[face, y0 + 1, x0 + 1]))
+
+    image = bpy.data.images.new("environment", width, height, alpha=False)
+    rgba = np.concatenate([rgb, np.ones((height, width, 1), dtype=np.float32)], axis=2)
+    image.pixels.foreach_set(rgba.astype(np.float32).ravel())
+    image.filepath_raw = out_path
+    image.file_format = "PNG"
+    image.save()
+    bpy.data.images.remove(image)
+    return out_path
+
+
+def add_world(scene, faces_dir, work_dir):
+    world = bpy.data.worlds.new("sky")
+    world.use_nodes = True
+    scene.world = world
+    background = world.node_tree.nodes["Background"]
+    path = environment_image(faces_dir, os.path.join(work_dir, "environment.png"))
+    if path is None:
+        say(f"no cube-map faces in {faces_dir}: a plain sky instead")
+        background.inputs["Color"].default_value = (0.55, 0.7, 0.9, 1.0)
+        return
+    texture = world.node_tree.nodes.new("ShaderNodeTexEnvironment")
+    texture.image = bpy.data.images.load(path)
+    world.node_tree.links.new(texture.outputs["Color"], background.inputs["Color"])
+
+
+def set_up_render(scene, width, height, samples, fps):
+    scene.render.engine = "CYCLES"
+    scene.cycles.device = "CPU"
+    scene.cycles.samples = samples
+    # Debian's build has no denoiser; asking for one fails the render.
+    scene.cycles.use_denoising = False
+    scene.cycles.use_adaptive_sampling = False
+    # Light passes through two surfaces of the liquid and back out.
+    scene.cycles.max_bounces = 12
+    scene.cycles.transmission_bounces = 12
+    scene.cycles.transparent_max_bounces = 8
+    scene.cycles.caustics_reflective = False
+    scene.cycles.caustics_refractive = False
+    scene.render.resolution_x = width
+    scene.render.resolution_y = height
+    scene.render.resolution_percentage = 100
+    scene.render.fps = fps[0]
+    scene.render.fps_base = fps[1]
+    scene.render.image_settings.file_format = "PNG"
+    scene.render.image_settings.color_mode = "RGB"
+    # Filmic would shift the sky's colours away from the window's.
+    scene.view_settings.view_transform = "Standard"
+    scene.view_settings.look = "None"
+
+
+def frame_rate(frames):
+    """Blender's fps and fps_base for the run's mean frame interval."""
+    if len(frames) < 2:
+        return 24, 1.0
+    interval = (frames[-1]["time"] - frames[0]["time"]) / (len(frames) - 1)
+    if interval <= 0.0:
+        return 24, 1.0
+    fps = max(1, min(240, round(1.0 / interval)))
+    return fps, fps * interval
+
+
+def render_frames(scene, png_dir, first, last):
+    count = last - first + 1
+    started = time.monotonic()
+    paths = []
+    for n, k in enumerate(range(first, last + 1)):
+        frame_start = time.monotonic()
+        scene.frame_set(k + 1)
+        path = os.path.join(png_dir, f"frame_{k:06d}.png")
+        scene.render.filepath = path
+        bpy.ops.render.render(write_still=True)
+        paths.append(path)
+        took = time.monotonic() - frame_start
+        left = (time.monotonic() - started) / (n + 1) * (count - n - 1)
+        say(f"frame {n + 1} of {count} (run frame {k}) in {took:.1f} s, about {left:.0f} s left")
+    return paths
+
+
+def encode_film(paths, mp4_path, width, height, fps):
+    """The PNG frames as an H.264 MP4, through Blender's sequencer."""
+    film = bpy.data.scenes.new("film")
+    film.render.resolution_x = width
+    film.render.resolution_y = height
+    film.render.resolution_percentage = 100
+    film.render.fps = fps[0]
+    film.render.fps_base = fps[1]
+    film.view_settings.view_transform = "Standard"
+    editor = film.sequence_editor_create()
+    strip = editor.sequences.new_image("frames", paths[0], 1, 1)
+    for path in paths[1:]:
+        strip.elements.append(os.path.basename(path))
+    film.frame_start = 1
+    film.frame_end = len(paths)
+    film.render.image_settings.file_format = "FFMPEG"
+    film.render.ffmpeg.format = "MPEG4"
+    film.render.ffmpeg.codec = "H264"
+    film.render.ffmpeg.constant_rate_factor = "HIGH"
+    film.render.ffmpeg.ffmpeg_preset = "GOOD"
+    film.render.filepath = mp4_path
+    film.render.use_file_extension = False
+    bpy.ops.render.render(animation=True, scene=film.name)
+
+
 def main():
     argv = sys.argv[sys.argv.index("--") + 1:]
     run_dir, png_dir, mp4_path = argv[0], argv[1], argv[2]
