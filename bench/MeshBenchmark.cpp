@@ -6,6 +6,7 @@
 #include "Geometry/Ray.h"
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
+#include "scene/Scene.h"
 #include "scene/ScenePreset.h"
 
 #include <benchmark/benchmark.h>
@@ -70,47 +71,19 @@ void BM_LoadMesh(benchmark::State& state)
     state.counters["shape_ms"] = 1e3 * buildSeconds / runs;
 }
 
-// A mesh whose ray query is its segment query. The fluid ignores hits
-// beyond t = 1, so it moves exactly as in the mesh itself: this times the
-// step as it would be if the fluid asked for segments.
-class SegmentQueries : public Geometry
+// The Sphere scene, settled for 200 steps, in its own analytic sphere or in
+// a mesh sphere of 20,000 triangles.
+std::unique_ptr<Scene> settle(bool meshed)
 {
-public:
-    explicit SegmentQueries(TriangleMesh triangles)
-        : Geometry(nullptr, Material())
-        , mesh(nullptr, Material(), std::move(triangles))
-    {
+    ScenePreset preset = ScenePreset::sphere();
+    if (meshed) {
+        preset.container.kind = ShapeSpec::Kind::Mesh;
+        preset.container.mesh = std::make_shared<const TriangleMesh>(MeshBuilder::sphere(stepRings, stepSegments));
     }
-
-    bool intersect(const Ray& ray, Intersection& intersection) const override
-    {
-        return mesh.intersectSegment(ray, intersection);
-    }
-    bool contains(const QVector3D& point) const override { return mesh.contains(point); }
-    BoundingBox boundingBox() const override { return mesh.boundingBox(); }
-    QVector3D randomPoint() const override { return mesh.randomPoint(); }
-    void buildMesh() override {}
-
-private:
-    Mesh mesh;
-};
-
-// The Sphere scene's fluid in a container, settled for 200 steps.
-struct ContainedFluid
-{
-    std::unique_ptr<Geometry> container;
-    std::unique_ptr<SPH> fluid;
-};
-
-std::unique_ptr<ContainedFluid> settle(std::unique_ptr<Geometry> container)
-{
-    auto made = std::make_unique<ContainedFluid>();
-    made->container = std::move(container);
-    std::srand(1);
-    made->fluid.reset(new SPH(ScenePreset::sphere().makeFluid(nullptr, made->container.get())));
+    std::unique_ptr<Scene> scene = preset.createScene();
     for (int s = 0; s < 200; ++s)
-        made->fluid->step(made->fluid->maxTimeStep());
-    return made;
+        scene->fluid()->step(scene->fluid()->maxTimeStep());
+    return scene;
 }
 
 // Each iteration steps one fluid, then the other, 20 steps each, so that
@@ -120,15 +93,12 @@ std::unique_ptr<ContainedFluid> settle(std::unique_ptr<Geometry> container)
 // machine.
 void BM_MeshSphereStep(benchmark::State& state)
 {
-    static std::unique_ptr<ContainedFluid> analytic = settle(std::make_unique<Sphere>(nullptr, Material()));
-    static std::unique_ptr<ContainedFluid> meshed =
-        settle(std::make_unique<Mesh>(nullptr, Material(), MeshBuilder::sphere(stepRings, stepSegments)));
-    static std::unique_ptr<ContainedFluid> segments =
-        settle(std::make_unique<SegmentQueries>(MeshBuilder::sphere(stepRings, stepSegments)));
+    static std::unique_ptr<Scene> analytic = settle(false);
+    static std::unique_ptr<Scene> meshed = settle(true);
     const int saved = omp_get_max_threads();
-    omp_set_num_threads(int(state.range(1)));
-    SPH& a = *analytic->fluid;
-    SPH& m = state.range(0) == 0 ? *meshed->fluid : *segments->fluid;
+    omp_set_num_threads(int(state.range(0)));
+    SPH& a = *analytic->fluid();
+    SPH& m = *meshed->fluid();
     const float dt = a.maxTimeStep();
     const int batch = 20;
     double seconds[2] = { 0.0, 0.0 };
@@ -159,14 +129,11 @@ void BM_MeshSphereStep(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
-// queries: 0 as the fluid asks today (the ray query, hits beyond the
-// displacement ignored), 1 as segment queries; threads: OpenMP threads.
+// threads: OpenMP threads.
 BENCHMARK(BM_MeshSphereStep)
-    ->ArgNames({ "queries", "threads" })
-    ->Args({ 0, 1 })
-    ->Args({ 1, 1 })
-    ->Args({ 0, 2 })
-    ->Args({ 1, 2 })
+    ->ArgNames({ "threads" })
+    ->Args({ 1 })
+    ->Args({ 2 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
