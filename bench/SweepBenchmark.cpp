@@ -57,7 +57,7 @@ struct Fluid
     Fluid(int particles, unsigned surfaceCells)
     {
         ScenePreset preset = ScenePreset::sphere().withParticleCount(particles);
-        preset.surfaceCells = surfaceCells;
+        preset.surfaceCells = { { surfaceCells, surfaceCells, surfaceCells } };
         std::srand(1);
         scene = preset.createScene();
         sph = scene->fluid();

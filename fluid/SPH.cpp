@@ -536,22 +536,20 @@ void SPH::integrate(QVector3D& position, QVector3D& velocity, const QVector3D& a
     // Stop at the wall, drop the normal parts of velocity and of the rest
     // of the motion, slide on along the wall. A container keeps the
     // particle 0.001 inside, an obstacle 0.001 outside.
-    bool clearToTheEnd = false;
     for (int hits = 0; hits < maxCollisionsPerStep; ++hits) {
         Intersection hit;
         bool outside = false;
-        if (!firstWall(position, displacement, hit, outside)) {
-            clearToTheEnd = true;
+        if (!firstWall(position, displacement, hit, outside))
             break;
-        }
         const QVector3D& n = hit.normal();
         position = outside ? hit.point() + 0.001f * n : hit.point() - 0.001f * n;
         velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
         displacement = (displacement - QVector3D::dotProduct(displacement, n) * n) * (1.0f - hit.t());
     }
     position += displacement;
-    const bool pushed = ball.isActive() && ball.pushOut(position, velocity);
-    keepOffWalls(start, position, velocity, clearToTheEnd && !pushed);
+    if (ball.isActive())
+        ball.pushOut(position, velocity);
+    keepOffWalls(start, position, velocity);
 }
 
 bool SPH::firstWall(const QVector3D& position, const QVector3D& displacement, Intersection& hit,
@@ -580,7 +578,7 @@ bool SPH::firstWall(const QVector3D& position, const QVector3D& displacement, In
     return found;
 }
 
-void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity, bool lastMoveClear) const
+void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity) const
 {
     auto stopAt = [&](const Intersection& at, float side) {
         const QVector3D& n = at.normal();
@@ -588,35 +586,40 @@ void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& v
         velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
     };
 
+    // Where the particle's move from `start` crossed a wall of `shape`
+    // in the given sense (+1 into it, -1 out of it): from the start on, or
+    // back from the end. Either may miss where the wall's tolerances left
+    // one end a hair on the wrong side of it; the other then finds it.
+    auto crossing = [&](const PlacedShape& shape, float sense, Intersection& at) {
+        const QVector3D move = position - start;
+        if (shape.intersect(Ray(start, move), at) && sense * QVector3D::dotProduct(at.normal(), move) < 0.0f)
+            return true;
+        return shape.intersect(Ray(position, -move), at) && sense * QVector3D::dotProduct(at.normal(), move) < 0.0f;
+    };
+
     // The walls' tolerances can leave a particle just outside: a cap takes
     // hits a little beyond the side's radius, and the hits allowed per step
     // may run out on a curved wall. From outside, a ray moving further out
     // meets nothing, so the particle would drift away for good. In a convex
     // container the segment from the centre to the particle crosses the
-    // wall where it left; in any other, the particle's own motion from
-    // inside does.
-    // A mesh's walls let nothing through (its queries are watertight), so
-    // a last move that met no wall kept the particle inside; the analytic
-    // walls' tolerances do not promise that, and their test is cheap.
-    Intersection outsideHit;
-    const bool surelyInside = lastMoveClear && !containerShape->isConvex();
-    if (!surelyInside && !containerPlacement.contains(position)) {
+    // wall where it left; in any other, the particle's own move does.
+    Intersection wall;
+    if (!containerPlacement.contains(position)) {
         if (containerShape->isConvex()) {
             const QVector3D centre = containerPlacement.centre();
-            if (containerPlacement.intersectSegment(Ray(centre, position - centre), outsideHit)) {
-                const QVector3D& n = outsideHit.normal();
-                position = outsideHit.point() - 0.001f * n;
+            if (containerPlacement.intersectSegment(Ray(centre, position - centre), wall)) {
+                const QVector3D& n = wall.normal();
+                position = wall.point() - 0.001f * n;
                 velocity = velocity - QVector3D::dotProduct(velocity, n) * n;
             }
-        } else if (containerPlacement.contains(start)
-                   && containerPlacement.intersectSegment(Ray(start, position - start), outsideHit)) {
-            stopAt(outsideHit, -1.0f);
+        } else if (crossing(containerPlacement, -1.0f, wall)) {
+            stopAt(wall, -1.0f);
         }
     }
 
-    // Likewise a particle that ends inside an obstacle goes back to where
-    // its motion entered it, or, if it started inside a convex one, out
-    // along the line from the obstacle's centre.
+    // Likewise a particle that ends inside an obstacle goes back out where
+    // its move entered it, or, without a move, out along the line from a
+    // convex obstacle's centre.
     for (size_t k = 0; k < obstacleShapes.size(); ++k) {
         const PlacedShape& obstacle = obstacleShapes[k];
         const BoundingBox& box = obstacleBounds[k];
@@ -625,14 +628,12 @@ void SPH::keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& v
             clear = clear || position[a] < box.min()[a] || position[a] > box.max()[a];
         if (clear || !obstacle.contains(position))
             continue;
-        Intersection entry;
-        if (!obstacle.contains(start)) {
-            if (obstacle.intersectSegment(Ray(start, position - start), entry))
-                stopAt(entry, 1.0f);
+        if (crossing(obstacle, 1.0f, wall)) {
+            stopAt(wall, 1.0f);
         } else if (obstacle.shape()->isConvex()) {
             const QVector3D away = position - obstacle.centre();
-            if (obstacle.intersect(Ray(position, away.isNull() ? QVector3D(0.0f, 1.0f, 0.0f) : away), entry))
-                stopAt(entry, 1.0f);
+            if (obstacle.intersect(Ray(position, away.isNull() ? QVector3D(0.0f, 1.0f, 0.0f) : away), wall))
+                stopAt(wall, 1.0f);
         }
     }
 }

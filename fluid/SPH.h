@@ -213,8 +213,7 @@ private:
     bool firstWall(const QVector3D& position, const QVector3D& displacement, Intersection& hit, bool& outside) const;
     // Puts back a particle that the walls' tolerances left outside the
     // container or inside an obstacle; `start` is where its motion began.
-    // `lastMoveClear`: the particle's last move met no wall.
-    void keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity, bool lastMoveClear) const;
+    void keepOffWalls(const QVector3D& start, QVector3D& position, QVector3D& velocity) const;
     void applyCellMoves(Particle* particles);
 
     Geometry* containerShape;

@@ -38,7 +38,9 @@ inline bool finite(const QVector3D& v)
 
 // The first broken invariant of the fluid, or an empty string: the
 // particle count, finite fields, a sane speed, every particle inside its
-// container, and the grid in step with the particles.
+// container and out of every obstacle, and the grid in step with the
+// particles. An unplaced built-in container is measured against its exact
+// shape; any other answers for itself.
 inline std::string brokenInvariant(const SPH& fluid, int expectedCount)
 {
     std::ostringstream out;
@@ -49,6 +51,7 @@ inline std::string brokenInvariant(const SPH& fluid, int expectedCount)
         return out.str();
     }
     const UnitShape shape = unitShapeOf(fluid.container());
+    const bool exact = fluid.container()->isConvex() && fluid.placedContainer().isIdentity();
     for (int i = 0; i < count; ++i) {
         const Particle& p = store[i];
         if (!finite(p.position) || !finite(p.velocity) || !finite(p.acceleration) || !std::isfinite(p.mass)
@@ -60,12 +63,17 @@ inline std::string brokenInvariant(const SPH& fluid, int expectedCount)
             out << "particle " << i << " moves at " << p.velocity.length();
             return out.str();
         }
-        const double distance = shapeExcess(shape, p.position);
-        if (distance > wallTolerance) {
+        const double distance = exact ? shapeExcess(shape, p.position) : 0.0;
+        if (distance > wallTolerance || (!exact && !fluid.placedContainer().contains(p.position))) {
             out << "particle " << i << " is " << distance << " outside its container at (" << p.position.x() << ", "
                 << p.position.y() << ", " << p.position.z() << ")";
             return out.str();
         }
+        for (size_t k = 0; k < fluid.obstacles().size(); ++k)
+            if (fluid.obstacles()[k].contains(p.position)) {
+                out << "particle " << i << " is inside obstacle " << k;
+                return out.str();
+            }
     }
     return gridMismatch(fluid);
 }

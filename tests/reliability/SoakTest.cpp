@@ -9,7 +9,9 @@
 #include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
 #include "surface/SurfacePolygonizer.h"
+#include "Geometry/MeshBuilder.h"
 #include "scene/Scene.h"
+#include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 #include "tests/support/GLTestContext.h"
 
@@ -82,10 +84,33 @@ long surfaceArrayBytes(const SPH& fluid)
 struct SoakCase
 {
     const char* name;
-    int row;         // in the scene list
+    int row;         // in the scene list; -1: the scene file below
     int stepDivisor; // the scene runs LUMEQ_SOAK_STEPS / stepDivisor steps
     long memoryBudget;
-    const ScenePreset& preset() const { return ScenePreset::all()[size_t(row)]; }
+    // A scene file of examples/, or one of the built-in scenes with its
+    // container made of triangles: "mesh sphere", "mesh cube".
+    const char* file = nullptr;
+
+    ScenePreset preset() const
+    {
+        if (row >= 0)
+            return ScenePreset::all()[size_t(row)];
+        ScenePreset made;
+        const QString name = QString::fromLatin1(file);
+        if (name.startsWith(QLatin1String("mesh "))) {
+            // 20,000 triangles in place of the analytic shape.
+            const bool sphere = name.endsWith(QLatin1String("sphere"));
+            made = sphere ? ScenePreset::sphere() : ScenePreset::cube();
+            made.container.kind = ShapeSpec::Kind::Mesh;
+            made.container.mesh = std::make_shared<const TriangleMesh>(sphere ? MeshBuilder::sphere(100, 100)
+                                                                                : MeshBuilder::cube(41));
+            return made;
+        }
+        QString error;
+        if (!SceneFile::read(QStringLiteral(LUMEQ_SOURCE_DIR "/examples/") + name, made, error))
+            ADD_FAILURE() << error.toStdString();
+        return made;
+    }
 };
 
 void PrintTo(const SoakCase& c, std::ostream* out)
@@ -147,7 +172,7 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     std::unique_ptr<Scene> scene = preset.createScene();
     scene->resize(64, 64);
     SPH& fluid = *scene->fluid();
-    const int particles = c.preset().particleCount;
+    const int particles = preset.particleCount;
     ASSERT_EQ(fluid.particleStore().count(), particles);
 
     std::mt19937 random(seed);
@@ -260,11 +285,86 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
                 lateFloor >> 10);
 }
 
+// The same scenes sloshed while the hand is in the liquid: the tap opens
+// and closes, the drain opens and closes and a ball roams through the
+// liquid, all at random; the particle count changes all the time. After
+// every step the checks of the soak above hold, the count stays within the
+// cap, and every particle the tap adds is born clear of the others.
+TEST_P(Soak, TouchedLiquidKeepsEveryParticleFiniteInsideAndRegistered)
+{
+    const SoakCase& c = GetParam();
+    const unsigned seed = environmentNumber("LUMEQ_SOAK_SEED", 1);
+    const int steps = std::max(1, environmentNumber("LUMEQ_SOAK_STEPS", 200) / c.stepDivisor / 2);
+    SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << ", " << steps << " steps");
+    ScenePreset preset = c.preset();
+    preset.seed = seed;
+    std::unique_ptr<Scene> scene = preset.createScene();
+    SPH& fluid = *scene->fluid();
+    const int cap = 2 * preset.particleCount;
+    fluid.setMaxParticles(cap);
+    std::mt19937 random(seed * 7u + 1u);
+    auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
+    auto within = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); };
+    Slosher slosher(seed);
+    const float clearance = 0.8f * fluid.particleSpacing();
+    const BoundingBox box = fluid.placedContainer().boundingBox();
+    auto somewhere = [&] {
+        return QVector3D(within(box.min().x(), box.max().x()), within(box.min().y(), box.max().y()),
+                         within(box.min().z(), box.max().z()));
+    };
+    int poured = 0, drained = 0;
+    for (int step = 1; step <= steps; ++step) {
+        slosher.turn(fluid.localMatrix());
+        if (chance(1.0 / 60))
+            fluid.setPouring(!fluid.isPouring());
+        if (chance(1.0 / 80))
+            fluid.setDraining(!fluid.isDraining());
+        if (chance(1.0 / 100)) {
+            if (fluid.pusher().isActive())
+                fluid.pusher().stop();
+            else
+                fluid.pusher().start(somewhere(), within(0.03f, 0.2f));
+        }
+        if (fluid.pusher().isActive())
+            fluid.pusher().setTarget(somewhere(), within(0.01f, 0.5f), 2.0f);
+        const int before = fluid.particleStore().count();
+        const std::vector<QVector3D> old = [&] {
+            std::vector<QVector3D> p;
+            for (int i = 0; i < before; ++i)
+                p.push_back(fluid.particleStore()[i].position);
+            return p;
+        }();
+        scene->updateWorldMatrix();
+        fluid.step(fluid.maxTimeStep());
+        const int count = fluid.particleStore().count();
+        ASSERT_LE(count, cap) << "step " << step;
+        const std::string broken = brokenInvariant(fluid, count);
+        ASSERT_TRUE(broken.empty()) << "step " << step << ": " << broken;
+        // Newcomers start clear of every particle that was there: checked
+        // against where those stood before the step, with the little both
+        // can have moved in it.
+        if (count > before && !fluid.isDraining()) {
+            poured += count - before;
+            const float slack = 2.0f * fluid.maxTimeStep() * blowUpSpeed;
+            for (int i = before; i < count && slack < clearance; ++i)
+                for (const QVector3D& p : old)
+                    ASSERT_GE((fluid.particleStore()[i].position - p).length(), clearance - slack) << "step " << step;
+        }
+        drained += std::max(0, before - count);
+    }
+    std::printf("[ soak     ] %s touched: %d steps, %d poured, %d drained, %d at the end\n", c.name, steps, poured,
+                drained, fluid.particleStore().count());
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Scenes, Soak,
     ::testing::Values(SoakCase { "Sphere", 0, 1, memoryBudget }, SoakCase { "Cube", 1, 1, memoryBudget },
                       SoakCase { "Cylinder", 2, 1, memoryBudget },
-                      SoakCase { "SphereHighRes", 3, 10, highResolutionMemoryBudget }),
+                      SoakCase { "SphereHighRes", 3, 10, highResolutionMemoryBudget },
+                      SoakCase { "MeshSphere", -1, 1, memoryBudget, "mesh sphere" },
+                      SoakCase { "MeshCube", -1, 1, memoryBudget, "mesh cube" },
+                      SoakCase { "Bowl", -1, 1, memoryBudget, "bowl.json" },
+                      SoakCase { "Hourglass", -1, 1, memoryBudget, "hourglass.json" }),
     [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
 
 } // namespace
