@@ -77,13 +77,21 @@ TEST_F(ReadoutTest, FiguresAgreeWithTheClockAndWithEachOther)
     QSignalSpy updated(view, &GLWidget::statsUpdated);
     QElapsedTimer timer;
     timer.start();
+    // The summary covers the frames since the update before it: count
+    // those, against the test's own clock, so that a slower or faster
+    // stretch before it does not count.
     int frames = 0;
+    qint64 windowStart = 0;
     while (updated.count() < 2 && timer.elapsed() < 60000) {
         window->step();
         ++frames;
+        if (updated.count() == 1 && windowStart == 0) {
+            windowStart = timer.nsecsElapsed();
+            frames = 0;
+        }
     }
     ASSERT_EQ(updated.count(), 2);
-    const double measured = frames / (double(timer.nsecsElapsed()) * 1e-9);
+    const double measured = frames / (double(timer.nsecsElapsed() - windowStart) * 1e-9);
     const FrameStats::Summary& s = view->frameStats().summary();
     const float maxStep = shown()->fluid()->maxTimeStep();
 
