@@ -97,6 +97,9 @@ private:
     bool fail(const QString& where, const QString& what, bool atName = false);
     bool keys(const QJsonObject& object, const QString& where, const QString& kind);
     bool object(const QJsonValue& value, const QString& where, QJsonObject& result);
+    // A top-level object that may be left out ("fluid", "physics",
+    // "camera"), its keys checked; empty when left out.
+    bool section(const QJsonObject& root, const QString& name, QJsonObject& result);
     bool number(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
                 bool lowestIncluded, float& result, const char* unit = "");
     bool integer(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
@@ -180,6 +183,13 @@ bool Reader::object(const QJsonValue& value, const QString& where, QJsonObject& 
         return fail(where, QStringLiteral("must be an object ({ ... })"));
     result = value.toObject();
     return true;
+}
+
+bool Reader::section(const QJsonObject& root, const QString& name, QJsonObject& result)
+{
+    if (!root.contains(name))
+        return true;
+    return object(root.value(name), name, result) && keys(result, name, name);
 }
 
 bool Reader::number(const QJsonObject& object, const QString& where, const char* key, double lowest,
@@ -407,9 +417,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // fluid
     QJsonObject fluid;
-    if (root.contains(QStringLiteral("fluid"))
-        && (!object(root.value(QStringLiteral("fluid")), QStringLiteral("fluid"), fluid)
-            || !keys(fluid, QStringLiteral("fluid"), QStringLiteral("fluid"))))
+    if (!section(root, QStringLiteral("fluid"), fluid))
         return false;
     long long count = 3000;
     if (!integer(fluid, QStringLiteral("fluid"), "particles", 1.0, double(SceneFile::maximumParticles), count))
@@ -444,9 +452,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // physics: the constants first, the sizes once the volume is known
     QJsonObject physics;
-    if (root.contains(QStringLiteral("physics"))
-        && (!object(root.value(QStringLiteral("physics")), QStringLiteral("physics"), physics)
-            || !keys(physics, QStringLiteral("physics"), QStringLiteral("physics"))))
+    if (!section(root, QStringLiteral("physics"), physics))
         return false;
     const QString p = QStringLiteral("physics");
     if (!number(physics, p, "viscosity", 0.0, infinity, true, preset.viscosity)
@@ -470,9 +476,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // camera
     QJsonObject camera;
-    if (root.contains(QStringLiteral("camera"))
-        && (!object(root.value(QStringLiteral("camera")), QStringLiteral("camera"), camera)
-            || !keys(camera, QStringLiteral("camera"), QStringLiteral("camera"))))
+    if (!section(root, QStringLiteral("camera"), camera))
         return false;
     const QString c = QStringLiteral("camera");
     if (!number(camera, c, "distance", 0.1, 45.0, true, preset.cameraDistance, " m")
