@@ -77,7 +77,7 @@ std::unique_ptr<Scene> settle(bool meshed)
 {
     ScenePreset preset = ScenePreset::sphere();
     if (meshed) {
-        preset.container.kind = ShapeSpec::Kind::Mesh;
+        preset.container.kind = ShapeDescription::Kind::Mesh;
         preset.container.mesh = std::make_shared<const TriangleMesh>(MeshBuilder::sphere(stepRings, stepSegments));
     }
     std::unique_ptr<Scene> scene = preset.createScene();

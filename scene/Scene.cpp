@@ -17,8 +17,8 @@ Scene::Scene(const ScenePreset& preset)
     , containerShape(preset.container.makeShape(nullptr, Material()))
 {
     std::vector<PlacedShape> placedObstacles;
-    for (const ShapeSpec& spec : preset.obstacles) {
-        obstacleShapes.push_back(spec.makeShape(nullptr, obstacleMaterial()));
+    for (const ShapeDescription& described : preset.obstacles) {
+        obstacleShapes.push_back(described.makeShape(nullptr, obstacleMaterial()));
         placedObstacles.emplace_back(obstacleShapes.back().get(), obstacleShapes.back()->localMatrix());
     }
 

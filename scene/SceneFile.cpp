@@ -107,7 +107,7 @@ private:
     bool vector(const QJsonValue& value, const QString& where, bool positive, QVector3D& result);
     bool cells(const QJsonObject& object, const QString& where, const char* key, std::array<unsigned, 3>& result,
                bool& given);
-    bool shape(const QJsonValue& value, const QString& where, ShapeSpec& result);
+    bool shape(const QJsonValue& value, const QString& where, ShapeDescription& result);
     bool box(const QJsonValue& value, const QString& where, BoundingBox& result);
 
     const QByteArray& text;
@@ -288,30 +288,30 @@ bool Reader::cells(const QJsonObject& object, const QString& where, const char* 
     return true;
 }
 
-bool Reader::shape(const QJsonValue& value, const QString& where, ShapeSpec& result)
+bool Reader::shape(const QJsonValue& value, const QString& where, ShapeDescription& result)
 {
     QJsonObject object;
     if (!this->object(value, where, object) || !keys(object, where, QStringLiteral("container")))
         return false;
-    ShapeSpec spec;
+    ShapeDescription described;
     const QString shapeAt = where + QStringLiteral("/shape");
     if (!object.contains(QStringLiteral("shape")))
         return fail(where, QStringLiteral("needs a \"shape\": \"sphere\", \"cube\", \"cylinder\" or \"mesh\""));
     const QString kind = object.value(QStringLiteral("shape")).toString();
     if (kind == QLatin1String("sphere"))
-        spec.kind = ShapeSpec::Kind::Sphere;
+        described.kind = ShapeDescription::Kind::Sphere;
     else if (kind == QLatin1String("cube"))
-        spec.kind = ShapeSpec::Kind::Cube;
+        described.kind = ShapeDescription::Kind::Cube;
     else if (kind == QLatin1String("cylinder"))
-        spec.kind = ShapeSpec::Kind::Cylinder;
+        described.kind = ShapeDescription::Kind::Cylinder;
     else if (kind == QLatin1String("mesh"))
-        spec.kind = ShapeSpec::Kind::Mesh;
+        described.kind = ShapeDescription::Kind::Mesh;
     else
         return fail(shapeAt, QStringLiteral("must be \"sphere\", \"cube\", \"cylinder\" or \"mesh\""));
 
     const QString fileAt = where + QStringLiteral("/file");
     const QString fitAt = where + QStringLiteral("/fit");
-    if (spec.kind == ShapeSpec::Kind::Mesh) {
+    if (described.kind == ShapeDescription::Kind::Mesh) {
         if (!object.value(QStringLiteral("file")).isString() || object.value(QStringLiteral("file")).toString().isEmpty())
             return fail(object.contains(QStringLiteral("file")) ? fileAt : where,
                         QStringLiteral("a mesh needs a \"file\": the path of the mesh, from this file's folder"));
@@ -322,16 +322,16 @@ bool Reader::shape(const QJsonValue& value, const QString& where, ShapeSpec& res
             fit = object.value(QStringLiteral("fit")).toBool();
         }
         const QString file = object.value(QStringLiteral("file")).toString();
-        spec.file = QDir::cleanPath(QDir(folder).absoluteFilePath(file));
+        described.file = QDir::cleanPath(QDir(folder).absoluteFilePath(file));
         TriangleMesh mesh;
         QString why;
-        if (preread && spec.file == prereadFile)
+        if (preread && described.file == prereadFile)
             mesh = *preread;
-        else if (!MeshReader::read(spec.file, mesh, why))
+        else if (!MeshReader::read(described.file, mesh, why))
             return fail(fileAt, QStringLiteral("%1: %2").arg(file, why));
         if (fit)
             mesh.fitIntoUnitBox();
-        spec.mesh = std::make_shared<const TriangleMesh>(std::move(mesh));
+        described.mesh = std::make_shared<const TriangleMesh>(std::move(mesh));
     } else {
         for (const QString& key : { QStringLiteral("file"), QStringLiteral("fit") })
             if (object.contains(key))
@@ -346,17 +346,17 @@ bool Reader::shape(const QJsonValue& value, const QString& where, ShapeSpec& res
         const double s = scale.toDouble();
         if (!(float(s) > 0.0f) || !std::isfinite(float(s)))
             return fail(scaleAt, QStringLiteral("%1 is out of range; it must be more than 0").arg(shown(s)));
-        spec.scale = QVector3D(float(s), float(s), float(s));
-    } else if (!scale.isUndefined() && !vector(scale, scaleAt, true, spec.scale)) {
+        described.scale = QVector3D(float(s), float(s), float(s));
+    } else if (!scale.isUndefined() && !vector(scale, scaleAt, true, described.scale)) {
         return false;
     }
     if (object.contains(QStringLiteral("rotation"))
-        && !vector(object.value(QStringLiteral("rotation")), where + QStringLiteral("/rotation"), false, spec.rotation))
+        && !vector(object.value(QStringLiteral("rotation")), where + QStringLiteral("/rotation"), false, described.rotation))
         return false;
     if (object.contains(QStringLiteral("position"))
-        && !vector(object.value(QStringLiteral("position")), where + QStringLiteral("/position"), false, spec.position))
+        && !vector(object.value(QStringLiteral("position")), where + QStringLiteral("/position"), false, described.position))
         return false;
-    result = spec;
+    result = described;
     return true;
 }
 
@@ -408,7 +408,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
             return fail(QStringLiteral("obstacles"), QStringLiteral("must be a list of shapes [ { ... }, ... ]"));
         const QJsonArray list = root.value(QStringLiteral("obstacles")).toArray();
         for (int k = 0; k < list.size(); ++k) {
-            ShapeSpec obstacle;
+            ShapeDescription obstacle;
             if (!shape(list[k], QStringLiteral("obstacles/%1").arg(k), obstacle))
                 return false;
             preset.obstacles.push_back(obstacle);
@@ -489,8 +489,8 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     const PlacedShape placedContainer(container.get(), container->localMatrix());
     std::vector<std::unique_ptr<Geometry>> obstacleShapes;
     std::vector<PlacedShape> placedObstacles;
-    for (const ShapeSpec& spec : preset.obstacles) {
-        obstacleShapes.push_back(spec.makeShape(nullptr, Material()));
+    for (const ShapeDescription& described : preset.obstacles) {
+        obstacleShapes.push_back(described.makeShape(nullptr, Material()));
         placedObstacles.emplace_back(obstacleShapes.back().get(), obstacleShapes.back()->localMatrix());
     }
     const LiquidRegion region(placedContainer, placedObstacles, preset.boxes.empty() ? preset.fill : 1.0f,
@@ -633,7 +633,7 @@ bool SceneFile::readMesh(const QString& path, ScenePreset& preset, QString& erro
 {
     ScenePreset made;
     made.label = QFileInfo(path).completeBaseName();
-    made.container.kind = ShapeSpec::Kind::Mesh;
+    made.container.kind = ShapeDescription::Kind::Mesh;
     made.container.file = QFileInfo(path).absoluteFilePath();
     TriangleMesh mesh;
     QString why;

@@ -2,7 +2,7 @@
 #define LUMEQ_SCENEPRESET_H
 
 #include "Geometry/BoundingBox.h"
-#include "scene/ShapeSpec.h"
+#include "scene/ShapeDescription.h"
 
 #include <QString>
 #include <QVector>
@@ -28,8 +28,8 @@ struct ScenePreset
     static QVector3D defaultGravity() { return QVector3D(0.0f, -9.81f, 0.0f); }
 
     QString label;  // the entry in the scene list
-    ShapeSpec container;
-    std::vector<ShapeSpec> obstacles;
+    ShapeDescription container;
+    std::vector<ShapeDescription> obstacles;
 
     // Where the liquid starts: the boxes if there are any, otherwise the
     // container up to `fill` of its height from the bottom; never inside

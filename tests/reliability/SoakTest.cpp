@@ -101,7 +101,7 @@ struct SoakCase
             // 20,000 triangles in place of the analytic shape.
             const bool sphere = name.endsWith(QLatin1String("sphere"));
             made = sphere ? ScenePreset::sphere() : ScenePreset::cube();
-            made.container.kind = ShapeSpec::Kind::Mesh;
+            made.container.kind = ShapeDescription::Kind::Mesh;
             made.container.mesh = std::make_shared<const TriangleMesh>(sphere ? MeshBuilder::sphere(100, 100)
                                                                                 : MeshBuilder::cube(41));
             return made;

@@ -18,7 +18,7 @@
 
 namespace {
 
-using Shape = ShapeSpec::Kind;
+using Shape = ShapeDescription::Kind;
 
 struct SceneCase {
     int row;

@@ -1,11 +1,11 @@
-#include "scene/ShapeSpec.h"
+#include "scene/ShapeDescription.h"
 
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
 #include "Geometry/Mesh.h"
 #include "Geometry/Sphere.h"
 
-QMatrix4x4 ShapeSpec::placement() const
+QMatrix4x4 ShapeDescription::placement() const
 {
     QMatrix4x4 matrix;
     // An unmoved shape keeps an identity matrix, exactly.
@@ -22,7 +22,7 @@ QMatrix4x4 ShapeSpec::placement() const
     return matrix;
 }
 
-std::unique_ptr<Geometry> ShapeSpec::makeShape(AbstractObject* parent, const Material& material) const
+std::unique_ptr<Geometry> ShapeDescription::makeShape(AbstractObject* parent, const Material& material) const
 {
     std::unique_ptr<Geometry> shape;
     switch (kind) {
@@ -43,7 +43,7 @@ std::unique_ptr<Geometry> ShapeSpec::makeShape(AbstractObject* parent, const Mat
     return shape;
 }
 
-const char* ShapeSpec::kindName(Kind kind)
+const char* ShapeDescription::kindName(Kind kind)
 {
     switch (kind) {
     case Kind::Sphere: return "sphere";

@@ -1,5 +1,5 @@
-#ifndef LUMEQ_SHAPESPEC_H
-#define LUMEQ_SHAPESPEC_H
+#ifndef LUMEQ_SHAPEDESCRIPTION_H
+#define LUMEQ_SHAPEDESCRIPTION_H
 
 #include <QMatrix4x4>
 #include <QString>
@@ -15,7 +15,7 @@ struct TriangleMesh;
 // One shape of a scene, a container or an obstacle: which shape, and where
 // it stands in the liquid's frame. The unit shapes (and meshes fitted into
 // the unit box) are 1 m across before their scale.
-struct ShapeSpec
+struct ShapeDescription
 {
     enum class Kind
     {
