@@ -7,6 +7,7 @@
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
+#include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 
 #include <benchmark/benchmark.h>
@@ -71,6 +72,21 @@ void BM_LoadMesh(benchmark::State& state)
     state.counters["shape_ms"] = 1e3 * buildSeconds / runs;
 }
 
+// What opening the file as a scene costs in all: reading and checking it,
+// the shape, counting the room for the liquid and seeding 3000 particles.
+void BM_OpenMeshAsScene(benchmark::State& state)
+{
+    const QString& path = largeMeshFile();
+    for (auto _ : state) {
+        ScenePreset preset;
+        QString error;
+        if (!SceneFile::open(path, preset, error))
+            qFatal("%s", qPrintable(error));
+        const std::unique_ptr<Scene> scene = preset.createScene();
+        benchmark::DoNotOptimize(scene->fluid()->particleStore().count());
+    }
+}
+
 // The Sphere scene, settled for 200 steps, in its own analytic sphere or in
 // a mesh sphere of 20,000 triangles.
 std::unique_ptr<Scene> settle(bool meshed)
@@ -129,6 +145,7 @@ void BM_MeshSphereStep(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_LoadMesh)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenMeshAsScene)->Unit(benchmark::kMillisecond)->UseRealTime();
 // threads: OpenMP threads.
 BENCHMARK(BM_MeshSphereStep)
     ->ArgNames({ "threads" })
