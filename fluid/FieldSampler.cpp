@@ -169,7 +169,7 @@ __attribute__((target_clones("avx2", "default"))) void samplePlane(const PlaneWo
 
 
 FieldSampler::FieldSampler(const NeighbourGrid& grid, int particleCount)
-    : snapshot(grid, particleCount)
+    : snapshot(grid)
     , sources(particleCount > 0 ? 4 * size_t(particleCount) : 0)
 {
 }
@@ -232,8 +232,10 @@ bool FieldSampler::sample(const SPH& fluid, const SurfacePolygonizer& nodes, flo
 
     // The particles in walk order: grid cells with z fastest, each cell's
     // list in order. Every neighbour walk visits its cells in this order.
-    snapshot.capture(grid);
     const int count = fluid.particleStore().count();
+    snapshot.resize(count);
+    sources.resize(4 * size_t(count));
+    snapshot.capture(grid);
     const Particle* particles = fluid.particleStore().constData();
     const int* order = snapshot.particles();
     float* source = sources.data();

@@ -2,40 +2,20 @@
 
 #include "fluid/NeighbourGrid.h"
 
-NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCount)
-    : slotParticles(particleCount > 0 ? size_t(particleCount) : 0)
-    , particleCellSlots(slotParticles.size())
-    , cellStart(size_t(grid.cellCount()) + 1, 0)
-    , runStart(size_t(grid.cellCount()) + 1, 0)
+NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid)
+    : cellStart(size_t(grid.cellCount()) + 1, 0)
     , slabStart(size_t(grid.cellCountX()) + 1, 0)
     , cellsX(grid.cellCountX())
     , cellsY(grid.cellCountY())
     , cellsZ(grid.cellCountZ())
 {
-    auto slotCell = [this](int cell) {
-        const unsigned x = unsigned(cell) % cellsX;
-        const unsigned y = unsigned(cell) / cellsX % cellsY;
-        const unsigned z = unsigned(cell) / (cellsX * cellsY);
-        return slotOfCell(x, y, z);
-    };
-    // The runs of the cells in slot order, so that walks of particles that
-    // follow each other read them one after the other.
-    cellRuns.reserve(size_t(grid.cellCount()) * 4);
-    for (unsigned x = 0; x < cellsX; ++x)
-        for (unsigned y = 0; y < cellsY; ++y)
-            for (unsigned z = 0; z < cellsZ; ++z) {
-                runStart[size_t(slotOfCell(x, y, z))] = int(cellRuns.size());
-                bool open = false;
-                for (const int neighbour : grid.neighbourCells(grid.cellIndex(x, y, z))) {
-                    const int slot = slotCell(neighbour);
-                    if (open && cellRuns.back().endCell == slot)
-                        ++cellRuns.back().endCell;
-                    else
-                        cellRuns.push_back(Run { slot, slot + 1 });
-                    open = true;
-                }
-            }
-    runStart[size_t(grid.cellCount())] = int(cellRuns.size());
+}
+
+void NeighbourSnapshot::resize(int particleCount)
+{
+    const size_t count = particleCount > 0 ? size_t(particleCount) : 0;
+    slotParticles.resize(count);
+    particleCellSlots.resize(count);
 }
 
 void NeighbourSnapshot::capture(const NeighbourGrid& grid)

@@ -1,0 +1,114 @@
+#ifndef LUMEQ_PARTICLELANES_H
+#define LUMEQ_PARTICLELANES_H
+
+#include "fluid/Particle.h"
+
+#include <QVector3D>
+
+#include <vector>
+
+class NeighbourGrid;
+class NeighbourSnapshot;
+
+// The particles of one step in neighbour-walk order (slot order), and the
+// density and force passes over them eight particles at a time: the slots
+// are taken in groups of eight, one particle per vector lane, and each lane
+// adds its own neighbours' terms in its own walk order, so that every sum
+// is that of a one-at-a-time walk, bit for bit, while eight run at once.
+// Each particle's neighbours are found once, in the density pass, and kept
+// for the force pass; a particle with more than fit is walked again there.
+class ParticleLanes
+{
+public:
+    // Particles per group: the lanes of one vector.
+    static constexpr int width = 8;
+    // Neighbours kept per particle.
+    static constexpr int keptNeighbours = 128;
+
+    // The fluid's constants that the sums and the accelerations use.
+    struct Constants
+    {
+        float h;
+        float hSquared;
+        float poly6;
+        float spiky;
+        float viscosityLaplacian;
+        float restDensity;
+        float viscosity;
+        float stiffness;
+        float surfaceTension;
+    };
+
+    explicit ParticleLanes(const NeighbourGrid& grid);
+
+    // Sizes the arrays for this many particles; allocates only when they
+    // grow. Call it outside the step's parallel region.
+    void resize(int particleCount);
+    int groupCount() const { return groups; }
+
+    // The rest runs inside the step's parallel region, after the snapshot
+    // has been captured, on every thread: the loops are shared out.
+    // Copies position, velocity, mass and density of each particle.
+    void copyIntoWalkOrder(const Particle* particles, const NeighbourSnapshot& snapshot);
+    // The density pass of the groups handed to this thread: each slot's
+    // density, volume and pressure, from the densities copied before it.
+    void computeDensities(const NeighbourSnapshot& snapshot, const Constants& constants);
+
+    // The force pass of one group, from the results of the density pass:
+    // the acceleration of each of its slots (gravity included).
+    struct GroupForces
+    {
+        float x[width];
+        float y[width];
+        float z[width];
+    };
+    void computeForces(int group, const NeighbourSnapshot& snapshot, const Constants& constants,
+                       const QVector3D& gravity, GroupForces& out) const;
+
+    // Per slot, the copy taken before the passes and what the density pass
+    // made of it.
+    QVector3D position(int slot) const
+    {
+        const float* r = &records[8 * size_t(slot)];
+        return QVector3D(r[0], r[1], r[2]);
+    }
+    QVector3D velocity(int slot) const
+    {
+        const float* r = &records[8 * size_t(slot)];
+        return QVector3D(r[5], r[6], r[7]);
+    }
+    float density(int slot) const { return newDensity[size_t(slot)]; }
+    float volume(int slot) const { return records[8 * size_t(slot) + 3]; }
+    float pressure(int slot) const { return records[8 * size_t(slot) + 4]; }
+
+    ParticleLanes(const ParticleLanes&) = delete;
+    ParticleLanes& operator=(const ParticleLanes&) = delete;
+
+    // What the kernels read (defined with them).
+    struct Walk;
+
+private:
+    Walk walk(const NeighbourSnapshot& snapshot, const Constants& constants) const;
+
+    const NeighbourGrid& grid;
+    int count = 0;
+    int groups = 0;
+    // Positions one array per axis, for the distance test eight candidates
+    // at a time, with eight slots to spare for its last reads; mass and
+    // density as they were before the density pass.
+    std::vector<float> slotX, slotY, slotZ;
+    std::vector<float> slotMass, slotDensity;
+    // Eight floats per slot for the force pass, one vector load: x, y, z,
+    // volume, pressure, vx, vy, vz. The density pass fills in volume and
+    // pressure.
+    std::vector<float> records;
+    std::vector<float> newDensity;
+    // Per slot, room for keptNeighbours neighbour slots. The density pass
+    // leaves them turned for the force pass: in each block of eight, row k
+    // holds the (8 b + k)-th neighbour of every lane of its group.
+    std::vector<int> hits;
+    // Per slot, how many neighbours, or -1 where they did not fit.
+    std::vector<int> hitCounts;
+};
+
+#endif
