@@ -20,6 +20,7 @@ NeighbourGrid::NeighbourGrid(const BoundingBox& bounds, unsigned cellsX, unsigne
     reach[2] = int(std::ceil(h / cellSizeZ));
 
     cellParticles.resize(int(cellsX * cellsY * cellsZ));
+    cellCounts.assign(size_t(cellParticles.size()), 0);
     for (int dx = -reach[0]; dx <= reach[0]; ++dx)
         for (int dy = -reach[1]; dy <= reach[1]; ++dy) {
             int zReach = -1;
@@ -81,6 +82,7 @@ int NeighbourGrid::cellIndex(const QVector3D& point) const
 void NeighbourGrid::addParticle(int cell, int particle)
 {
     cellParticles[cell].append(particle);
+    ++cellCounts[size_t(cell)];
 }
 
 void NeighbourGrid::removeParticle(int cell, int particle)
@@ -91,4 +93,5 @@ void NeighbourGrid::removeParticle(int cell, int particle)
         return;
     list[at] = list.last();
     list.removeLast();
+    --cellCounts[size_t(cell)];
 }

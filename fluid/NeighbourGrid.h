@@ -57,8 +57,11 @@ public:
     // cell does not hold leaves the list unchanged.
     void removeParticle(int cell, int particle);
 
-    // Whole-grid read access for the passes: one list per cell.
+    // Whole-grid read access for the passes: one list per cell, and the
+    // lists' sizes side by side, so that counting the particles cell by
+    // cell does not visit every list.
     const QVector<int>* particleLists() const { return cellParticles.constData(); }
+    const int* particleCounts() const { return cellCounts.data(); }
 
     int cellCount() const { return cellParticles.size(); }
     unsigned cellCountX() const { return cellsX; }
@@ -71,6 +74,7 @@ private:
     static int axisCoordinate(float offset, float cellSize, unsigned cells);
 
     QVector<QVector<int>> cellParticles;
+    std::vector<int> cellCounts;
     // columnReach() for every (dx, dy) within the reaches, dx major.
     std::vector<int> columnReaches;
     BoundingBox box;

@@ -20,39 +20,61 @@ void NeighbourSnapshot::resize(int particleCount)
 
 void NeighbourSnapshot::capture(const NeighbourGrid& grid)
 {
-    // Slabs of constant x are contiguous in slot order: count each slab's
-    // particles, place the slabs one after the other, then fill them. The
-    // loops are shared out when all threads of a team call this.
+    // Every cell's count is put at its place in slot order, the slot
+    // ranges follow as running sums slab by slab (slabs of constant x are
+    // contiguous in slot order), then the lists are copied in. The grid is
+    // read in its own order, x fastest, so that its lists are read one
+    // after the other. The loops are shared out when all threads of a team
+    // call this.
     const QVector<int>* lists = grid.particleLists();
+    const int* counts = grid.particleCounts();
     int* out = slotParticles.data();
     int* start = cellStart.data();
     int* slab = slabStart.data();
 #pragma omp for schedule(static)
+    for (unsigned z = 0; z < cellsZ; ++z)
+        for (unsigned y = 0; y < cellsY; ++y) {
+            const int* row = counts + grid.cellIndex(0, y, z);
+            for (unsigned x = 0; x < cellsX; ++x)
+                start[slotOfCell(x, y, z)] = row[x];
+        }
+#pragma omp for schedule(static)
     for (unsigned x = 0; x < cellsX; ++x) {
-        int count = 0;
-        for (unsigned y = 0; y < cellsY; ++y)
-            for (unsigned z = 0; z < cellsZ; ++z)
-                count += lists[grid.cellIndex(x, y, z)].size();
-        slab[x + 1] = count;
+        const int* count = start + slotOfCell(x, 0, 0);
+        int total = 0;
+        for (unsigned c = 0; c < cellsY * cellsZ; ++c)
+            total += count[c];
+        slab[x + 1] = total;
     }
 #pragma omp single
     for (unsigned x = 0; x < cellsX; ++x)
         slab[x + 1] += slab[x];
 #pragma omp for schedule(static)
     for (unsigned x = 0; x < cellsX; ++x) {
+        int* count = start + slotOfCell(x, 0, 0);
         int next = slab[x];
-        for (unsigned y = 0; y < cellsY; ++y)
-            for (unsigned z = 0; z < cellsZ; ++z) {
+        for (unsigned c = 0; c < cellsY * cellsZ; ++c) {
+            const int particles = count[c];
+            count[c] = next;
+            next += particles;
+        }
+    }
+#pragma omp for schedule(static)
+    for (unsigned z = 0; z < cellsZ; ++z)
+        for (unsigned y = 0; y < cellsY; ++y) {
+            const int rowStart = grid.cellIndex(0, y, z);
+            for (unsigned x = 0; x < cellsX; ++x) {
+                const int count = counts[rowStart + int(x)];
+                if (count == 0)
+                    continue;
                 const int slot = slotOfCell(x, y, z);
-                start[slot] = next;
-                const QVector<int>& list = lists[grid.cellIndex(x, y, z)];
-                const int* particle = list.constData();
-                const int count = list.size();
+                const int* particle = lists[rowStart + int(x)].constData();
+                const int first = start[slot];
                 for (int k = 0; k < count; ++k) {
-                    particleCellSlots[size_t(next)] = slot;
-                    out[next++] = particle[k];
+                    particleCellSlots[size_t(first + k)] = slot;
+                    out[first + k] = particle[k];
                 }
             }
-    }
+        }
     start[cellStart.size() - 1] = slab[cellsX];
 }

@@ -41,6 +41,19 @@ public:
 
     explicit ParticleLanes(const NeighbourGrid& grid);
 
+    // The instruction sets the passes are built for. Each gives the same
+    // bits; the widest the processor has is used unless told otherwise.
+    enum class InstructionSet
+    {
+        Portable,
+        Avx2,
+        Avx512,
+    };
+    static bool isSupported(InstructionSet set);
+    // For comparing the builds: stops the program if the processor lacks it.
+    void setInstructionSet(InstructionSet set);
+    InstructionSet instructionSet() const { return kernels; }
+
     // Sizes the arrays for this many particles; allocates only when they
     // grow. Call it outside the step's parallel region.
     void resize(int particleCount);
@@ -86,11 +99,24 @@ public:
 
     // What the kernels read (defined with them).
     struct Walk;
+    // The neighbour cells of a cell as columns along z, in walk order: the
+    // offsets on x and y, the reach on z, and where the column starts in
+    // slot order relative to the cell's own column.
+    struct Column
+    {
+        int dx;
+        int dy;
+        int zReach;
+        int offset;
+    };
 
 private:
     Walk walk(const NeighbourSnapshot& snapshot, const Constants& constants) const;
 
     const NeighbourGrid& grid;
+    InstructionSet kernels;
+    std::vector<Column> stencil;
+    int stencilReachZ = 0;
     int count = 0;
     int groups = 0;
     // Positions one array per axis, for the distance test eight candidates
@@ -103,9 +129,9 @@ private:
     // pressure.
     std::vector<float> records;
     std::vector<float> newDensity;
-    // Per slot, room for keptNeighbours neighbour slots. The density pass
-    // leaves them turned for the force pass: in each block of eight, row k
-    // holds the (8 b + k)-th neighbour of every lane of its group.
+    // Per group, room for keptNeighbours neighbour slots of each lane,
+    // turned: vector n holds the n-th neighbour of every lane, so that the
+    // force pass reads them in one stream.
     std::vector<int> hits;
     // Per slot, how many neighbours, or -1 where they did not fit.
     std::vector<int> hitCounts;
