@@ -16,6 +16,7 @@ void NeighbourSnapshot::resize(int particleCount)
     const size_t count = particleCount > 0 ? size_t(particleCount) : 0;
     slotParticles.resize(count);
     particleCellSlots.resize(count);
+    slotInterior.resize(count);
 }
 
 void NeighbourSnapshot::capture(const NeighbourGrid& grid)
@@ -59,9 +60,13 @@ void NeighbourSnapshot::capture(const NeighbourGrid& grid)
             next += particles;
         }
     }
+    auto inside = [](unsigned at, unsigned cells, int reach) {
+        return int(at) >= reach && int(at) + reach < int(cells);
+    };
 #pragma omp for schedule(static)
     for (unsigned z = 0; z < cellsZ; ++z)
         for (unsigned y = 0; y < cellsY; ++y) {
+            const bool insideYZ = inside(y, cellsY, grid.reachY()) && inside(z, cellsZ, grid.reachZ());
             const int rowStart = grid.cellIndex(0, y, z);
             for (unsigned x = 0; x < cellsX; ++x) {
                 const int count = counts[rowStart + int(x)];
@@ -70,8 +75,10 @@ void NeighbourSnapshot::capture(const NeighbourGrid& grid)
                 const int slot = slotOfCell(x, y, z);
                 const int* particle = lists[rowStart + int(x)].constData();
                 const int first = start[slot];
+                const bool interior = insideYZ && inside(x, cellsX, grid.reachX());
                 for (int k = 0; k < count; ++k) {
                     particleCellSlots[size_t(first + k)] = slot;
+                    slotInterior[size_t(first + k)] = interior;
                     out[first + k] = particle[k];
                 }
             }

@@ -32,6 +32,10 @@ public:
     const int* particles() const { return slotParticles.data(); }
     // For each particle slot, the slot order position of its cell.
     const int* cellSlots() const { return particleCellSlots.data(); }
+    // For each particle slot, whether its cell lies at least the grid's
+    // reach away from every face of the grid, so that every neighbour
+    // cell lies inside it.
+    const unsigned char* interiorSlots() const { return slotInterior.data(); }
     // First slot of each cell in slot order, plus the end of the last.
     const int* cellStarts() const { return cellStart.data(); }
 
@@ -59,6 +63,7 @@ public:
 private:
     std::vector<int> slotParticles;
     std::vector<int> particleCellSlots;
+    std::vector<unsigned char> slotInterior;
     std::vector<int> cellStart;
     // First slot of each slab of constant x, plus the end of the last.
     std::vector<int> slabStart;

@@ -10,8 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
-static_assert(ParticleLanes::width == 8, "a group is the eight lanes of Floats8");
 static_assert(ParticleLanes::keptNeighbours % 16 == 0, "neighbours are stored sixteen at a time");
 
 // What the kernels of one pass read and write.
@@ -20,11 +20,9 @@ struct ParticleLanes::Walk
     const NeighbourGrid* grid;
     const Column* stencil;
     int columns;
-    int reachX;
-    int reachY;
-    int reachZ;
     const int* cellStart;
     const int* cellSlots;
+    const unsigned char* interior;
     int cellsX;
     int cellsY;
     int cellsZ;
@@ -35,8 +33,9 @@ struct ParticleLanes::Walk
     const float* density;
     float* records;
     float* newDensity;
-    int* hits;
+    short* hits;
     int* hitCounts;
+    unsigned char* groupKept;
     int count;
     Constants c;
 };
@@ -110,6 +109,7 @@ ParticleLanes::InstructionSet widestSupported()
 ParticleLanes::ParticleLanes(const NeighbourGrid& grid)
     : grid(grid)
     , kernels(widestSupported())
+    , width(kernels == InstructionSet::Avx512 ? 16 : 8)
 {
     const int cellsY = int(grid.cellCountY());
     const int cellsZ = int(grid.cellCountZ());
@@ -119,7 +119,6 @@ ParticleLanes::ParticleLanes(const NeighbourGrid& grid)
             if (zReach < 0)
                 continue;
             stencil.push_back(Column { dx, dy, zReach, (dx * cellsY + dy) * cellsZ });
-            stencilReachZ = std::max(stencilReachZ, zReach);
         }
 }
 
@@ -133,15 +132,18 @@ void ParticleLanes::setInstructionSet(InstructionSet set)
     if (!supported(set))
         qFatal("ParticleLanes: this processor cannot run the chosen instruction set");
     kernels = set;
+    width = set == InstructionSet::Avx512 ? 16 : 8;
+    resize(count);
 }
 
 void ParticleLanes::resize(int particleCount)
 {
     count = std::max(particleCount, 0);
     groups = (count + width - 1) / width;
-    // Whole groups, so that the lanes of the last one read what is there;
-    // sixteen more positions for the last sixteen-wide distance test.
-    const size_t padded = size_t(groups) * width;
+    // Whole groups of the widest kind, so that the lanes of the last one
+    // read what is there; sixteen more positions for the last sixteen-wide
+    // distance test.
+    const size_t padded = size_t((count + maxWidth - 1) / maxWidth) * maxWidth;
     slotX.resize(padded + 16);
     slotY.resize(padded + 16);
     slotZ.resize(padded + 16);
@@ -151,6 +153,7 @@ void ParticleLanes::resize(int particleCount)
     newDensity.resize(padded);
     hits.resize(padded * keptNeighbours);
     hitCounts.resize(padded);
+    groupKept.resize(padded);
 }
 
 ParticleLanes::Walk ParticleLanes::walk(const NeighbourSnapshot& snapshot, const Constants& constants) const
@@ -158,11 +161,11 @@ ParticleLanes::Walk ParticleLanes::walk(const NeighbourSnapshot& snapshot, const
     // The kernels write through these pointers into this object's arrays;
     // the passes are the only writers, on the threads of one region.
     ParticleLanes& self = const_cast<ParticleLanes&>(*this);
-    return Walk { &grid, stencil.data(), int(stencil.size()), grid.reachX(), grid.reachY(), stencilReachZ,
-                  snapshot.cellStarts(), snapshot.cellSlots(), int(snapshot.cellCountX()), int(snapshot.cellCountY()),
+    return Walk { &grid, stencil.data(), int(stencil.size()),
+                  snapshot.cellStarts(), snapshot.cellSlots(), snapshot.interiorSlots(), int(snapshot.cellCountX()), int(snapshot.cellCountY()),
                   int(snapshot.cellCountZ()), slotX.data(), slotY.data(), slotZ.data(), slotMass.data(),
                   slotDensity.data(), self.records.data(), self.newDensity.data(), self.hits.data(),
-                  self.hitCounts.data(), count, constants };
+                  self.hitCounts.data(), self.groupKept.data(), count, constants };
 }
 
 void ParticleLanes::copyIntoWalkOrder(const Particle* particles, const NeighbourSnapshot& snapshot)

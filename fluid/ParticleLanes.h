@@ -20,10 +20,15 @@ class NeighbourSnapshot;
 class ParticleLanes
 {
 public:
-    // Particles per group: the lanes of one vector.
-    static constexpr int width = 8;
-    // Neighbours kept per particle.
+    // Particles per group at most: the lanes of one vector, eight or
+    // sixteen by the instruction set.
+    static constexpr int maxWidth = 16;
+    // Neighbours kept per particle between the passes, and found in one
+    // walk: a group with more, or too far apart in slot order, finds them
+    // again in the force pass; a particle with more than a walk holds is
+    // walked one neighbour at a time.
     static constexpr int keptNeighbours = 128;
+    static constexpr int walkedNeighbours = 192;
 
     // The fluid's constants that the sums and the accelerations use.
     struct Constants
@@ -58,6 +63,8 @@ public:
     // grow. Call it outside the step's parallel region.
     void resize(int particleCount);
     int groupCount() const { return groups; }
+    // Particles per group for the instruction set in use.
+    int groupWidth() const { return width; }
 
     // The rest runs inside the step's parallel region, after the snapshot
     // has been captured, on every thread: the loops are shared out.
@@ -71,9 +78,9 @@ public:
     // the acceleration of each of its slots (gravity included).
     struct GroupForces
     {
-        float x[width];
-        float y[width];
-        float z[width];
+        float x[maxWidth];
+        float y[maxWidth];
+        float z[maxWidth];
     };
     void computeForces(int group, const NeighbourSnapshot& snapshot, const Constants& constants,
                        const QVector3D& gravity, GroupForces& out) const;
@@ -115,8 +122,8 @@ private:
 
     const NeighbourGrid& grid;
     InstructionSet kernels;
+    int width;
     std::vector<Column> stencil;
-    int stencilReachZ = 0;
     int count = 0;
     int groups = 0;
     // Positions one array per axis, for the distance test eight candidates
@@ -129,12 +136,16 @@ private:
     // pressure.
     std::vector<float> records;
     std::vector<float> newDensity;
-    // Per group, room for keptNeighbours neighbour slots of each lane,
-    // turned: vector n holds the n-th neighbour of every lane, so that the
-    // force pass reads them in one stream.
-    std::vector<int> hits;
-    // Per slot, how many neighbours, or -1 where they did not fit.
+    // Per group, room for keptNeighbours neighbours of each lane, turned:
+    // vector n holds the n-th neighbour of every lane, so that the force
+    // pass reads them in one stream. Sixteen bits each, as slots relative
+    // to the group's first: the walk order keeps neighbours within a few
+    // slabs of cells.
+    std::vector<short> hits;
+    // Per slot, how many neighbours, or -1 where a walk did not hold them.
     std::vector<int> hitCounts;
+    // Per group, whether its neighbours were kept.
+    std::vector<unsigned char> groupKept;
 };
 
 #endif

@@ -195,13 +195,14 @@ void SPH::computeAccelerationsAndIntegrate(Particle* particles, float dt, const 
     const int* order = snapshot.particles();
     int* movedTo = newCells.data();
 
+    const int width = lanes.groupWidth();
 #pragma omp for schedule(guided, 1)
     for (int group = 0; group < lanes.groupCount(); ++group) {
-        const int first = group * ParticleLanes::width;
-        const int last = std::min(first + ParticleLanes::width, count);
+        const int first = group * width;
+        const int last = std::min(first + width, count);
         // The particles are written in walk order, which is scattered in
         // index order: ask for the next group's lines early.
-        for (int slot = first + ParticleLanes::width; slot < std::min(last + ParticleLanes::width, count); ++slot)
+        for (int slot = last; slot < std::min(last + width, count); ++slot)
             __builtin_prefetch(particles + order[slot], 1);
         ParticleLanes::GroupForces forces;
         lanes.computeForces(group, snapshot, constants, gLocal, forces);

@@ -74,6 +74,11 @@ public:
     void placeParticle(int index, const QVector3D& position, const QVector3D& velocity);
     BoundingBox fluidBounds() const;
 
+    // The instruction set of the step's passes; each gives the same bits,
+    // and the widest the processor has is used unless told otherwise.
+    void setStepInstructionSet(ParticleLanes::InstructionSet set) { lanes.setInstructionSet(set); }
+    ParticleLanes::InstructionSet stepInstructionSet() const { return lanes.instructionSet(); }
+
     // Gravity in the fluid's own frame for the present local matrix.
     QVector3D localGravity() const;
 
