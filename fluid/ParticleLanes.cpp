@@ -80,35 +80,11 @@ const Kernels kernelSets[] = {
     { avx512::densityGroup, avx512::forceGroup },
 };
 
-bool supported(ParticleLanes::InstructionSet set)
-{
-    __builtin_cpu_init();
-    switch (set) {
-    case ParticleLanes::InstructionSet::Portable:
-        return true;
-    case ParticleLanes::InstructionSet::Avx2:
-        return __builtin_cpu_supports("avx2");
-    case ParticleLanes::InstructionSet::Avx512:
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")
-            && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
-            && __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
-    }
-    return false;
-}
-
-ParticleLanes::InstructionSet widestSupported()
-{
-    for (const auto set : { ParticleLanes::InstructionSet::Avx512, ParticleLanes::InstructionSet::Avx2 })
-        if (supported(set))
-            return set;
-    return ParticleLanes::InstructionSet::Portable;
-}
-
 } // namespace
 
 ParticleLanes::ParticleLanes(const NeighbourGrid& grid)
     : grid(grid)
-    , kernels(widestSupported())
+    , kernels(Lanes::widestSupported())
     , width(kernels == InstructionSet::Avx512 ? 16 : 8)
 {
     const int cellsY = int(grid.cellCountY());
@@ -122,14 +98,9 @@ ParticleLanes::ParticleLanes(const NeighbourGrid& grid)
         }
 }
 
-bool ParticleLanes::isSupported(InstructionSet set)
-{
-    return supported(set);
-}
-
 void ParticleLanes::setInstructionSet(InstructionSet set)
 {
-    if (!supported(set))
+    if (!Lanes::isSupported(set))
         qFatal("ParticleLanes: this processor cannot run the chosen instruction set");
     kernels = set;
     width = set == InstructionSet::Avx512 ? 16 : 8;

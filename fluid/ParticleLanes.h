@@ -1,6 +1,7 @@
 #ifndef LUMEQ_PARTICLELANES_H
 #define LUMEQ_PARTICLELANES_H
 
+#include "fluid/InstructionSet.h"
 #include "fluid/Particle.h"
 
 #include <QVector3D>
@@ -46,15 +47,10 @@ public:
 
     explicit ParticleLanes(const NeighbourGrid& grid);
 
-    // The instruction sets the passes are built for. Each gives the same
-    // bits; the widest the processor has is used unless told otherwise.
-    enum class InstructionSet
-    {
-        Portable,
-        Avx2,
-        Avx512,
-    };
-    static bool isSupported(InstructionSet set);
+    // The passes are built for each instruction set (InstructionSet.h); each gives
+    // the same bits, and the widest the processor has is used unless told
+    // otherwise.
+    using InstructionSet = Lanes::InstructionSet;
     // For comparing the builds: stops the program if the processor lacks it.
     void setInstructionSet(InstructionSet set);
     InstructionSet instructionSet() const { return kernels; }

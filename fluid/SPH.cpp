@@ -48,7 +48,7 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , fluidMaterial(greyMaterial())
     , snapshot(neighbourGrid)
     , lanes(neighbourGrid)
-    , fieldSampler(neighbourGrid, particleCount)
+    , fieldSampler(neighbourGrid)
 {
     computeKernelCoefficients();
     seedParticles(fluidVolume);

@@ -74,9 +74,14 @@ public:
     void placeParticle(int index, const QVector3D& position, const QVector3D& velocity);
     BoundingBox fluidBounds() const;
 
-    // The instruction set of the step's passes; each gives the same bits,
-    // and the widest the processor has is used unless told otherwise.
-    void setStepInstructionSet(ParticleLanes::InstructionSet set) { lanes.setInstructionSet(set); }
+    // The instruction set of the step's passes and of the surface field's
+    // sampling; each gives the same bits, and the widest the processor has
+    // is used unless told otherwise.
+    void setStepInstructionSet(ParticleLanes::InstructionSet set)
+    {
+        lanes.setInstructionSet(set);
+        fieldSampler.setInstructionSet(set);
+    }
     ParticleLanes::InstructionSet stepInstructionSet() const { return lanes.instructionSet(); }
 
     // Gravity in the fluid's own frame for the present local matrix.
