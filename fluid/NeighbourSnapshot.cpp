@@ -3,9 +3,7 @@
 #include "fluid/NeighbourGrid.h"
 
 NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid)
-    : cellStart(size_t(grid.cellCount()) + 1, 0)
-    , slabStart(size_t(grid.cellCountX()) + 1, 0)
-    , cellsX(grid.cellCountX())
+    : cellsX(grid.cellCountX())
     , cellsY(grid.cellCountY())
     , cellsZ(grid.cellCountZ())
 {
@@ -13,6 +11,11 @@ NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid)
 
 void NeighbourSnapshot::resize(int particleCount)
 {
+    // The per-cell arrays on first use: a snapshot never taken holds none.
+    if (cellStart.empty()) {
+        cellStart.assign(size_t(cellsX) * cellsY * cellsZ + 1, 0);
+        slabStart.assign(size_t(cellsX) + 1, 0);
+    }
     const size_t count = particleCount > 0 ? size_t(particleCount) : 0;
     slotParticles.resize(count);
     particleCellSlots.resize(count);

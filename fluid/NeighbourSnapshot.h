@@ -16,8 +16,9 @@ class NeighbourSnapshot
 public:
     explicit NeighbourSnapshot(const NeighbourGrid& grid);
 
-    // Sizes the per-particle arrays for this many particles; allocates only
-    // when they grow. Call it before capture(), outside a parallel region.
+    // Sizes the arrays for this many particles; allocates only when they
+    // grow (and the per-cell arrays the first time). Call it before
+    // capture(), outside a parallel region.
     void resize(int particleCount);
 
     // Copies the present particle lists. Allocates nothing. Called by every

@@ -9,6 +9,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -34,8 +35,11 @@ struct ParticleLanes::Walk
     float* records;
     float* newDensity;
     short* hits;
+    size_t hitsCapacity;
+    std::atomic<size_t>* hitsUsed;
+    std::atomic<size_t>* hitsWanted;
     int* hitCounts;
-    unsigned char* groupKept;
+    std::ptrdiff_t* groupHits;
     int count;
     Constants c;
 };
@@ -122,9 +126,19 @@ void ParticleLanes::resize(int particleCount)
     slotDensity.resize(padded);
     records.resize(8 * padded);
     newDensity.resize(padded);
-    hits.resize(padded * keptNeighbours);
     hitCounts.resize(padded);
-    groupKept.resize(padded);
+    groupHits.resize(padded);
+    // The neighbours' store: at first room for 96 per particle, which the
+    // program's scenes need, then as much as the last step asked for and
+    // an eighth more. Left unwritten until used, so that only what the
+    // groups take is in memory.
+    const size_t wanted = std::max(padded * 96, hitsWanted.load() + hitsWanted.load() / 8);
+    if (wanted > hitsCapacity && (hitsCapacity < padded * 96 || hitsWanted.load() > hitsCapacity)) {
+        hits.reset(new short[wanted]);
+        hitsCapacity = wanted;
+    }
+    hitsUsed = 0;
+    hitsWanted = 0;
 }
 
 ParticleLanes::Walk ParticleLanes::walk(const NeighbourSnapshot& snapshot, const Constants& constants) const
@@ -135,8 +149,9 @@ ParticleLanes::Walk ParticleLanes::walk(const NeighbourSnapshot& snapshot, const
     return Walk { &grid, stencil.data(), int(stencil.size()),
                   snapshot.cellStarts(), snapshot.cellSlots(), snapshot.interiorSlots(), int(snapshot.cellCountX()), int(snapshot.cellCountY()),
                   int(snapshot.cellCountZ()), slotX.data(), slotY.data(), slotZ.data(), slotMass.data(),
-                  slotDensity.data(), self.records.data(), self.newDensity.data(), self.hits.data(),
-                  self.hitCounts.data(), self.groupKept.data(), count, constants };
+                  slotDensity.data(), self.records.data(), self.newDensity.data(), self.hits.get(),
+                  hitsCapacity, &self.hitsUsed, &self.hitsWanted, self.hitCounts.data(), self.groupHits.data(), count,
+                  constants };
 }
 
 void ParticleLanes::copyIntoWalkOrder(const Particle* particles, const NeighbourSnapshot& snapshot)

@@ -6,6 +6,9 @@
 
 #include <QVector3D>
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 class NeighbourGrid;
@@ -132,16 +135,21 @@ private:
     // pressure.
     std::vector<float> records;
     std::vector<float> newDensity;
-    // Per group, room for keptNeighbours neighbours of each lane, turned:
-    // vector n holds the n-th neighbour of every lane, so that the force
-    // pass reads them in one stream. Sixteen bits each, as slots relative
-    // to the group's first: the walk order keeps neighbours within a few
-    // slabs of cells.
-    std::vector<short> hits;
+    // The groups' neighbours, each group's turned (vector n holds the n-th
+    // neighbour of every lane, so that the force pass reads them in one
+    // stream) and as long as its longest list. Sixteen bits each, as slots
+    // relative to the group's first: the walk order keeps neighbours within
+    // a few slabs of cells. Groups take their room in turn, on any thread.
+    std::unique_ptr<short[]> hits;
+    size_t hitsCapacity = 0;
+    std::atomic<size_t> hitsUsed { 0 };
+    // What the groups of the last density pass asked for.
+    std::atomic<size_t> hitsWanted { 0 };
     // Per slot, how many neighbours, or -1 where a walk did not hold them.
     std::vector<int> hitCounts;
-    // Per group, whether its neighbours were kept.
-    std::vector<unsigned char> groupKept;
+    // Per group, where its neighbours start in the store, or -1 where they
+    // were not kept (found again in the force pass).
+    std::vector<std::ptrdiff_t> groupHits;
 };
 
 #endif

@@ -2,6 +2,7 @@
 
 #include "Geometry/Cube.h"
 #include "Geometry/Sphere.h"
+#include "fluid/InstructionSet.h"
 #include "fluid/ParticleLanes.h"
 #include "render/Material.h"
 
@@ -164,7 +165,7 @@ std::vector<InstructionSet> supportedSets()
 {
     std::vector<InstructionSet> sets;
     for (const InstructionSet set : { InstructionSet::Portable, InstructionSet::Avx2, InstructionSet::Avx512 })
-        if (ParticleLanes::isSupported(set))
+        if (Lanes::isSupported(set))
             sets.push_back(set);
     return sets;
 }
