@@ -85,7 +85,7 @@ namespace avx512 {
 
 namespace {
 
-using ChunkKernel = void (*)(const ChunkWork&, int, int, float*, float*, QVector3D*);
+using ChunkKernel = void (*)(const ChunkWork&, int, int, float*, unsigned char*, float*, QVector3D*);
 
 ChunkKernel chunkKernel(Lanes::InstructionSet set)
 {
@@ -189,6 +189,9 @@ bool FieldSampler::sample(const SPH& fluid, const SurfacePolygonizer& nodes, flo
     const size_t threads = size_t(omp_get_max_threads());
     if (chunkScratch.size() < threads * scratchSize + 16)
         chunkScratch.resize(threads * scratchSize + 16);
+    const size_t rowsPerChunk = size_t(nodesY) * size_t(chunkPlanes);
+    if (touchedRows.size() < threads * rowsPerChunk)
+        touchedRows.resize(threads * rowsPerChunk);
     float* scratch = chunkScratch.data();
     scratch += (64 - reinterpret_cast<std::uintptr_t>(scratch) % 64) % 64 / sizeof(float);
 
@@ -205,9 +208,11 @@ bool FieldSampler::sample(const SPH& fluid, const SurfacePolygonizer& nodes, flo
 #pragma omp parallel
     {
         float* own = scratch + size_t(omp_get_thread_num()) * scratchSize;
+        unsigned char* ownRows = touchedRows.data() + size_t(omp_get_thread_num()) * rowsPerChunk;
 #pragma omp for schedule(dynamic, 1) nowait
         for (int chunk = 0; chunk < chunks; ++chunk)
-            kernel(work, chunk * chunkPlanes, std::min((chunk + 1) * chunkPlanes, nodesZ), own, values, gradients);
+            kernel(work, chunk * chunkPlanes, std::min((chunk + 1) * chunkPlanes, nodesZ), own, ownRows, values,
+                   gradients);
     }
     return true;
 }

@@ -43,6 +43,8 @@ private:
     // Per thread, the sums of a few planes of nodes: value and gradient,
     // rows of floats each, grown to the thread count and plane size in use.
     std::vector<float> chunkScratch;
+    // Per thread, which rows of the chunk a particle has reached.
+    std::vector<unsigned char> touchedRows;
 };
 
 #endif
