@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The particle look's drawing alone: the fluid of one scene drawn as
@@ -34,6 +35,27 @@ protected:
     void resizeGL(int, int) override {}
     void paintGL() override {}
 };
+
+// How the renderer drew the last frame, where it can say so.
+template <typename Fluid>
+auto drawnLine(const Fluid& fluid, int) -> decltype(fluid.particleRenderer().hiddenPoints(), std::string())
+{
+    const auto& renderer = fluid.particleRenderer();
+    return " points=" + std::to_string(renderer.pointsDrawn()) + " squares=" + std::to_string(renderer.squaresDrawn())
+        + " hidden=" + std::to_string(renderer.hiddenPoints());
+}
+
+template <typename Fluid>
+std::string drawnLine(const Fluid&, long)
+{
+    return std::string();
+}
+
+template <typename Fluid>
+std::string drawnLine(const Fluid& fluid)
+{
+    return drawnLine(fluid, 0);
+}
 
 } // namespace
 
@@ -76,7 +98,7 @@ int main(int argc, char** argv)
             times.push_back(double(timer.nsecsElapsed()) * 1e-6);
     }
     std::sort(times.begin(), times.end());
-    std::printf("particle_draw_ms=%.2f least_ms=%.2f particles=%d\n", times[times.size() / 2], times.front(),
-                fluid.particleStore().count());
+    std::printf("particle_draw_ms=%.2f least_ms=%.2f particles=%d%s\n", times[times.size() / 2], times.front(),
+                fluid.particleStore().count(), drawnLine(fluid).c_str());
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace {
 
@@ -25,6 +26,8 @@ ParticleRenderer::ParticleRenderer()
     , driverLargestPoint(0.0f)
     , points(0)
     , squares(0)
+    , hidden(0)
+    , occlusionCulling(true)
 {
 }
 
@@ -70,9 +73,32 @@ void ParticleRenderer::fillVertices(const ParticleStore& particles, const QMatri
     const float largest = std::min(pointLimit, driverLargestPoint - pointMargin);
     const float width = float(viewport[2]), height = float(viewport[3]);
 
+    // The camera's axes from the rows, for the occlusion test: right, up
+    // and forward, the rows of a projection without skew (x, y and z rows
+    // square to each other and to w but for z and w); the test is left out
+    // for any other.
+    const float lengthX = std::sqrt(rowXX), lengthY = std::sqrt(rowYY), lengthW = std::sqrt(rowWW);
+    const float rowZW = dot3(rowZ, rowW), rowZZ = dot3(rowZ, rowZ);
+    const float lengthZ = std::sqrt(rowZZ);
+    auto orthogonal = [](float dot, float lengthA, float lengthB) { return std::fabs(dot) <= 1e-6f * lengthA * lengthB; };
+    const bool canCull = orthogonal(rowXW, lengthX, lengthW) && orthogonal(rowYW, lengthY, lengthW)
+        && orthogonal(dot3(rowX, rowY), lengthX, lengthY) && orthogonal(dot3(rowZ, rowX), lengthZ, lengthX)
+        && orthogonal(dot3(rowZ, rowY), lengthZ, lengthY);
+    // Half the sphere's extent in NDC on each axis about its centre's
+    // projection, as the vertex shader figures it.
+    auto halfExtent = [&](float u, float w, float radius, float rowUW, float rowUU) {
+        const float r2 = radius * radius;
+        const float a = w * w - r2 * rowWW;
+        const float b = w * u - r2 * rowUW;
+        const float root = std::sqrt(std::max(b * b - a * (u * u - r2 * rowUU), 0.0f));
+        return std::max(std::fabs((b + root) / a - u / w), std::fabs((b - root) / a - u / w));
+    };
+    auto halfXOf = [&](float x, float w, float radius) { return halfExtent(x, w, radius, rowXW, rowXX); };
+    auto halfYOf = [&](float y, float w, float radius) { return halfExtent(y, w, radius, rowYW, rowYY); };
+
     const Particle* particle = particles.constData();
-    Point* point = pointVertices.data();
     Vertex* square = squareVertices.data();
+    int candidateCount = 0;
     for (int i = 0; i < particles.count(); ++i, ++particle) {
         const QVector3D centre = worldMatrix.map(particle->position);
         const float radius = ParticleStore::radiusOfVolume(particle->volume) * scale;
@@ -95,23 +121,58 @@ void ParticleRenderer::fillVertices(const ParticleStore& particles, const QMatri
         // plane cuts; the rest fit a point if its side does, figured as
         // the vertex shader figures it (the sphere's exact extent on
         // screen; in front of the eye, a > 0).
-        bool asPoint = centreInside && inside[4] >= radius * faceLength[4];
+        bool asPoint = centreInside && inside[4] >= radius * faceLength[4] && w - radius * lengthW > 0.0f;
+        if (asPoint)
+            asPoint = std::max(halfXOf(x, w, radius) * width, halfYOf(y, w, radius) * height) + 1.0f <= largest;
         if (asPoint) {
+            // Kept for the occlusion test below: where on screen the sphere
+            // can show (a pixel to spare) and its nearest depth; a square
+            // of pixels it surely covers, and a depth its surface there is
+            // nearer than.
+            Candidate& c = candidates[size_t(candidateCount++)];
+            c.point = { centre.x(), centre.y(), centre.z(), radius };
+            c.outer[0] = x / w - halfXOf(x, w, radius);
+            c.outer[1] = x / w + halfXOf(x, w, radius);
+            c.outer[2] = y / w - halfYOf(y, w, radius);
+            c.outer[3] = y / w + halfYOf(y, w, radius);
             const float r2 = radius * radius;
             const float a = w * w - r2 * rowWW;
-            const float bx = w * x - r2 * rowXW, by = w * y - r2 * rowYW;
-            const float rootX = std::sqrt(std::max(bx * bx - a * (x * x - r2 * rowXX), 0.0f));
-            const float rootY = std::sqrt(std::max(by * by - a * (y * y - r2 * rowYY), 0.0f));
-            const float halfX = std::max(std::fabs((bx + rootX) / a - x / w), std::fabs((bx - rootX) / a - x / w));
-            const float halfY = std::max(std::fabs((by + rootY) / a - y / w), std::fabs((by - rootY) / a - y / w));
-            asPoint = a > 0.0f && std::max(halfX * width, halfY * height) + 1.0f <= largest;
-        }
-        if (asPoint) {
-            *point++ = { centre.x(), centre.y(), centre.z(), radius };
+            const float bz = w * z - r2 * rowZW;
+            c.nearest = (bz - std::sqrt(std::max(bz * bz - a * (z * z - r2 * rowZZ), 0.0f))) / a;
+            // The sphere holds the square of half side r / sqrt 2 about its
+            // centre, square to the camera's forward axis along its right
+            // and up axes; the square projects to a rectangle that the
+            // outline holds, and every ray through it meets the sphere's
+            // front before it, at a depth less than the centre's.
+            const float k = radius * 0.70710678f * 0.9999f;
+            c.inner[0] = (x - k * lengthX) / w;
+            c.inner[1] = (x + k * lengthX) / w;
+            c.inner[2] = (y - k * lengthY) / w;
+            c.inner[3] = (y + k * lengthY) / w;
+            c.behind = z / w;
         } else {
             for (const float* corner : corners)
                 *square++ = { centre.x(), centre.y(), centre.z(), radius, corner[0], corner[1] };
         }
+    }
+    squares = int(square - squareVertices.data()) / 4;
+
+    // Points whose every pixel lies behind the squares that nearer spheres
+    // surely cover are left out: nothing of them would show.
+    Point* point = pointVertices.data();
+    hidden = 0;
+    if (occlusionCulling && canCull && candidateCount > 0) {
+        occluders.fill(width, height, candidates.data(), candidateCount);
+        for (int k = 0; k < candidateCount; ++k) {
+            const Candidate& c = candidates[size_t(k)];
+            if (occluders.hides(c))
+                ++hidden;
+            else
+                *point++ = c.point;
+        }
+    } else {
+        for (int k = 0; k < candidateCount; ++k)
+            *point++ = candidates[size_t(k)].point;
     }
     points = int(point - pointVertices.data());
     squares = int(square - squareVertices.data()) / 4;
@@ -127,6 +188,7 @@ void ParticleRenderer::draw(const ParticleStore& particles, const QMatrix4x4& wo
     const int count = particles.count();
     points = 0;
     squares = 0;
+    hidden = 0;
     if (count == 0)
         return;
     if (!programsBuilt)
@@ -137,6 +199,7 @@ void ParticleRenderer::draw(const ParticleStore& particles, const QMatrix4x4& wo
         capacityParticles = count;
         pointVertices.resize(size_t(count));
         squareVertices.resize(size_t(4 * count));
+        candidates.resize(size_t(count));
         // Room for every particle as a square, the most it can take.
         buffer.allocate(int(squareVertices.size() * sizeof(Vertex)));
     }
@@ -230,4 +293,52 @@ void ParticleRenderer::drawSquares(const Material& material, ShaderProgram* mesh
     glDrawArrays(GL_QUADS, 0, 4 * squares);
     spheres.disableAttributeArray(sphereLocation);
     spheres.disableAttributeArray(cornerLocation);
+}
+
+void ParticleRenderer::Occluders::fill(float width, float height, const Candidate* candidates, int count)
+{
+    // Cells of two by two pixels over the viewport, each holding the least
+    // depth behind which some sphere surely covers the whole cell.
+    cellsX = std::max(int(std::ceil(width / 2.0f)), 1);
+    cellsY = std::max(int(std::ceil(height / 2.0f)), 1);
+    scaleX = width / 4.0f;
+    scaleY = height / 4.0f;
+    depth.assign(size_t(cellsX) * size_t(cellsY), std::numeric_limits<float>::infinity());
+    for (int k = 0; k < count; ++k) {
+        const Candidate& c = candidates[k];
+        // The cells wholly inside the square the sphere covers; cell n
+        // spans [n, n + 1) in these units, NDC -1 at 0.
+        const int x0 = std::max(int(std::ceil((c.inner[0] + 1.0f) * scaleX)), 0);
+        const int x1 = std::min(int(std::floor((c.inner[1] + 1.0f) * scaleX)), cellsX);
+        const int y0 = std::max(int(std::ceil((c.inner[2] + 1.0f) * scaleY)), 0);
+        const int y1 = std::min(int(std::floor((c.inner[3] + 1.0f) * scaleY)), cellsY);
+        for (int y = y0; y < y1; ++y) {
+            float* row = depth.data() + size_t(y) * size_t(cellsX);
+            for (int x = x0; x < x1; ++x)
+                row[x] = std::min(row[x], c.behind);
+        }
+    }
+}
+
+bool ParticleRenderer::Occluders::hides(const Candidate& c) const
+{
+    // Every cell that a pixel of the sphere's point (a pixel to spare on
+    // each side) can fall in must lie behind an occluder nearer than the
+    // sphere's nearest point.
+    const float spareX = 1.0f / (2.0f * scaleX), spareY = 1.0f / (2.0f * scaleY);
+    const int x0 = std::max(int(std::floor((c.outer[0] - spareX + 1.0f) * scaleX)), 0);
+    const int x1 = std::min(int(std::floor((c.outer[1] + spareX + 1.0f) * scaleX)), cellsX - 1);
+    const int y0 = std::max(int(std::floor((c.outer[2] - spareY + 1.0f) * scaleY)), 0);
+    const int y1 = std::min(int(std::floor((c.outer[3] + spareY + 1.0f) * scaleY)), cellsY - 1);
+    if (x0 > x1 || y0 > y1)
+        return false;
+    // A margin far above the rounding of the depths.
+    const float nearest = c.nearest - 1e-5f * (1.0f + std::fabs(c.nearest));
+    for (int y = y0; y <= y1; ++y) {
+        const float* row = depth.data() + size_t(y) * size_t(cellsX);
+        for (int x = x0; x <= x1; ++x)
+            if (!(row[x] < nearest))
+                return false;
+    }
+    return true;
 }

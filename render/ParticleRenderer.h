@@ -43,9 +43,15 @@ public:
     // set-up); never more than the driver's largest point allows. 0 draws
     // every sphere as a square.
     void setLargestPoint(float pixels) { pointLimit = pixels; }
-    // How the last draw drew the particles.
+    // Whether spheres that nearer spheres hide from the camera are left out
+    // (on unless told otherwise): the test only leaves out what no pixel
+    // would show.
+    void setOcclusionCulling(bool on) { occlusionCulling = on; }
+    // How the last draw drew the particles, and how many points it left
+    // out as hidden.
     int pointsDrawn() const { return points; }
     int squaresDrawn() const { return squares; }
+    int hiddenPoints() const { return hidden; }
 
     ParticleRenderer(const ParticleRenderer&) = delete;
     ParticleRenderer& operator=(const ParticleRenderer&) = delete;
@@ -61,6 +67,34 @@ private:
     struct Point
     {
         float x, y, z, radius;
+    };
+
+    // A sphere that may be drawn as a point, and what the occlusion test
+    // needs of it: in NDC, the rectangle its point may colour and its
+    // nearest depth; a rectangle it surely covers, and a depth its surface
+    // there lies nearer than.
+    struct Candidate
+    {
+        Point point;
+        float outer[4]; // x least, x greatest, y least, y greatest
+        float nearest;
+        float inner[4];
+        float behind;
+    };
+    // A coarse depth map of what the points surely cover.
+    class Occluders
+    {
+    public:
+        void fill(float width, float height, const Candidate* candidates, int count);
+        bool hides(const Candidate& candidate) const;
+
+    private:
+        int cellsX = 0;
+        int cellsY = 0;
+        // NDC to cells: a cell is two pixels on each axis.
+        float scaleX = 1.0f;
+        float scaleY = 1.0f;
+        std::vector<float> depth;
     };
 
     void build();
@@ -80,10 +114,14 @@ private:
     float driverLargestPoint;
     int points;
     int squares;
+    int hidden;
+    bool occlusionCulling;
     // This frame's points and squares before they go to the buffer; they
     // only grow.
     std::vector<Point> pointVertices;
     std::vector<Vertex> squareVertices;
+    std::vector<Candidate> candidates;
+    Occluders occluders;
     // The uniforms of points alone, in each copy of their program.
     struct PointUniforms
     {

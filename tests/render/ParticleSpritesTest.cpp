@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ostream>
+#include <random>
 #include <string>
 
 // Small spheres in the view are drawn as points, the others as squares.
@@ -200,3 +201,66 @@ TEST_F(ParticleSpheres, NoPointIsLargerThanTheDriverAllowsNorThanTheRendererIsTo
     EXPECT_EQ(renderer.pointsDrawn(), 0);
     EXPECT_EQ(renderer.squaresDrawn(), 1);
 }
+
+namespace {
+
+struct BlockCase
+{
+    const char* name;
+    QVector3D eye;
+    Material look;
+};
+
+void PrintTo(const BlockCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// A block of 6 x 6 x 6 spheres about nine pixels across, each overlapping
+// its neighbours and shifted a little at random, seen from a corner, from a
+// face and from below.
+const BlockCase blockCases[] = {
+    { "grey from a corner", { 2.5f, 2.0f, 3.0f }, Material(QColor(128, 128, 128)) },
+    { "refracting from a face", { 0.0f, 0.2f, 4.2f }, Material(1.33f) },
+    { "sky from below", { 0.5f, -3.5f, 2.5f }, Material() },
+};
+
+class HiddenSpheres : public ParticleSpheres, public ::testing::WithParamInterface<BlockCase>
+{
+};
+
+} // namespace
+
+TEST_P(HiddenSpheres, LeavingThemOutChangesNoPixel)
+{
+    const BlockCase& c = GetParam();
+    std::vector<Sphere> block;
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> shift(-0.03f, 0.03f);
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j)
+            for (int k = 0; k < 6; ++k) {
+                const QVector3D jitter(shift(random), shift(random), shift(random));
+                block.push_back({ QVector3D(float(i), float(j), float(k)) * 0.3f - QVector3D(0.75f, 0.75f, 0.75f) + jitter,
+                                  0.25f });
+            }
+    const SphereView view(width, height, 60, c.eye, { 0, 0, 0 });
+    renderer.setOcclusionCulling(false);
+    const std::vector<QRgb> whole = frameOfSpheres(view, block, c.look);
+    ASSERT_EQ(renderer.pointsDrawn(), int(block.size())) << c.name;
+    ASSERT_EQ(renderer.hiddenPoints(), 0) << c.name;
+    renderer.setOcclusionCulling(true);
+    const std::vector<QRgb> culled = frameOfSpheres(view, block, c.look);
+    // Spheres inside the block are hidden, and some are left out.
+    EXPECT_GE(renderer.hiddenPoints(), int(block.size()) / 8) << c.name;
+    EXPECT_EQ(renderer.pointsDrawn() + renderer.hiddenPoints(), int(block.size())) << c.name;
+    int differ = 0;
+    for (size_t n = 0; n < whole.size(); ++n)
+        if (whole[n] != culled[n] && ++differ <= 5)
+            ADD_FAILURE() << c.name << ": pixel (" << n % size_t(width) << ", " << n / size_t(width) << ") is "
+                          << qPrintable(QColor(culled[n]).name()) << " instead of "
+                          << qPrintable(QColor(whole[n]).name());
+    EXPECT_EQ(differ, 0) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, HiddenSpheres, ::testing::ValuesIn(blockCases));
