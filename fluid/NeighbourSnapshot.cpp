@@ -24,61 +24,48 @@ void NeighbourSnapshot::resize(int particleCount)
 
 void NeighbourSnapshot::capture(const NeighbourGrid& grid)
 {
-    // Every cell's count is put at its place in slot order, the slot
-    // ranges follow as running sums slab by slab (slabs of constant x are
-    // contiguous in slot order), then the lists are copied in. The grid is
-    // read in its own order, x fastest, so that its lists are read one
-    // after the other. The loops are shared out when all threads of a team
-    // call this.
+    // Slabs of constant x are contiguous in slot order: each slab's cells
+    // are given their starts within the slab, the slabs are placed one
+    // after the other, then the lists are copied in. Three loops, so that
+    // a small grid's step waits at few barriers. The loops are shared out
+    // when all threads of a team call this.
     const QVector<int>* lists = grid.particleLists();
     const int* counts = grid.particleCounts();
     int* out = slotParticles.data();
     int* start = cellStart.data();
     int* slab = slabStart.data();
-#pragma omp for schedule(static)
-    for (unsigned z = 0; z < cellsZ; ++z)
-        for (unsigned y = 0; y < cellsY; ++y) {
-            const int* row = counts + grid.cellIndex(0, y, z);
-            for (unsigned x = 0; x < cellsX; ++x)
-                start[slotOfCell(x, y, z)] = row[x];
-        }
+    auto inside = [](unsigned at, unsigned cells, int reach) {
+        return int(at) >= reach && int(at) + reach < int(cells);
+    };
 #pragma omp for schedule(static)
     for (unsigned x = 0; x < cellsX; ++x) {
-        const int* count = start + slotOfCell(x, 0, 0);
-        int total = 0;
-        for (unsigned c = 0; c < cellsY * cellsZ; ++c)
-            total += count[c];
-        slab[x + 1] = total;
+        int next = 0;
+        for (unsigned y = 0; y < cellsY; ++y)
+            for (unsigned z = 0; z < cellsZ; ++z) {
+                start[slotOfCell(x, y, z)] = next;
+                next += counts[grid.cellIndex(x, y, z)];
+            }
+        slab[x + 1] = next;
     }
 #pragma omp single
     for (unsigned x = 0; x < cellsX; ++x)
         slab[x + 1] += slab[x];
 #pragma omp for schedule(static)
     for (unsigned x = 0; x < cellsX; ++x) {
-        int* count = start + slotOfCell(x, 0, 0);
-        int next = slab[x];
-        for (unsigned c = 0; c < cellsY * cellsZ; ++c) {
-            const int particles = count[c];
-            count[c] = next;
-            next += particles;
-        }
-    }
-    auto inside = [](unsigned at, unsigned cells, int reach) {
-        return int(at) >= reach && int(at) + reach < int(cells);
-    };
-#pragma omp for schedule(static)
-    for (unsigned z = 0; z < cellsZ; ++z)
+        const int offset = slab[x];
+        const bool insideX = inside(x, cellsX, grid.reachX());
         for (unsigned y = 0; y < cellsY; ++y) {
-            const bool insideYZ = inside(y, cellsY, grid.reachY()) && inside(z, cellsZ, grid.reachZ());
-            const int rowStart = grid.cellIndex(0, y, z);
-            for (unsigned x = 0; x < cellsX; ++x) {
-                const int count = counts[rowStart + int(x)];
+            const bool insideXY = insideX && inside(y, cellsY, grid.reachY());
+            for (unsigned z = 0; z < cellsZ; ++z) {
+                const int slot = slotOfCell(x, y, z);
+                const int first = start[slot] + offset;
+                start[slot] = first;
+                const int cell = grid.cellIndex(x, y, z);
+                const int count = counts[cell];
                 if (count == 0)
                     continue;
-                const int slot = slotOfCell(x, y, z);
-                const int* particle = lists[rowStart + int(x)].constData();
-                const int first = start[slot];
-                const bool interior = insideYZ && inside(x, cellsX, grid.reachX());
+                const int* particle = lists[cell].constData();
+                const bool interior = insideXY && inside(z, cellsZ, grid.reachZ());
                 for (int k = 0; k < count; ++k) {
                     particleCellSlots[size_t(first + k)] = slot;
                     slotInterior[size_t(first + k)] = interior;
@@ -86,5 +73,6 @@ void NeighbourSnapshot::capture(const NeighbourGrid& grid)
                 }
             }
         }
+    }
     start[cellStart.size() - 1] = slab[cellsX];
 }
