@@ -48,7 +48,7 @@ class SymmetricPasses
 public:
     explicit SymmetricPasses(const SPH& fluid)
         : fluid(fluid)
-        , snapshot(fluid.grid(), fluid.particleStore().count())
+        , snapshot(fluid.grid())
         , count(fluid.particleStore().count())
         , x(size_t(count)), y(size_t(count)), z(size_t(count)), vx(size_t(count)), vy(size_t(count)),
           vz(size_t(count)), mass(size_t(count)), inverseDensity(size_t(count)), volume(size_t(count)),
@@ -68,9 +68,10 @@ public:
         const float c6 = fluid.poly6Coefficient(), cs = fluid.spikyCoefficient(), cv = fluid.viscosityCoefficient();
         const float inverseRho0 = 1.0f / fluid.restDensity();
         const QVector3D g = fluid.localGravity();
+        snapshot.resize(count);
         const int* order = snapshot.particles();
-        const int* starts = snapshot.cellStarts();
         const int* cellSlots = snapshot.cellSlots();
+        const NeighbourGrid& grid = fluid.grid();
 
 #pragma omp parallel num_threads(threads)
         {
@@ -101,10 +102,8 @@ public:
                 const float w0 = c6 * h2 * h2 * h2;
                 dsum[2 * i] += mass[size_t(i)] * w0;
                 dsum[2 * i + 1] += mass[size_t(i)] * w0 * inverseDensity[size_t(i)];
-                for (const NeighbourSnapshot::Run* run = snapshot.runsBegin(cellSlots[i]),
-                                                  *last = snapshot.runsEnd(cellSlots[i]);
-                     run != last; ++run)
-                    for (int j = std::max(starts[run->firstCell], i + 1), end = starts[run->endCell]; j < end; ++j) {
+                snapshot.forEachNeighbourRange(grid, cellSlots[i], [&](int begin, int end) {
+                    for (int j = std::max(begin, i + 1); j < end; ++j) {
                         const float dx = x[size_t(i)] - x[size_t(j)], dy = y[size_t(i)] - y[size_t(j)],
                                     dz = z[size_t(i)] - z[size_t(j)];
                         const float r2 = dx * dx + dy * dy + dz * dz;
@@ -118,6 +117,7 @@ public:
                         dsum[2 * j] += mwi;
                         dsum[2 * j + 1] += mwi * inverseDensity[size_t(i)];
                     }
+                });
             }
 #pragma omp for schedule(static)
             for (int i = 0; i < count; ++i) {
@@ -137,10 +137,8 @@ public:
 #pragma omp for schedule(guided, 1)
             for (int i = 0; i < count; ++i) {
                 fsum[10 * i] += volume[size_t(i)] * c6 * h2 * h2 * h2;
-                for (const NeighbourSnapshot::Run* run = snapshot.runsBegin(cellSlots[i]),
-                                                  *last = snapshot.runsEnd(cellSlots[i]);
-                     run != last; ++run)
-                    for (int j = std::max(starts[run->firstCell], i + 1), end = starts[run->endCell]; j < end; ++j) {
+                snapshot.forEachNeighbourRange(grid, cellSlots[i], [&](int begin, int end) {
+                    for (int j = std::max(begin, i + 1); j < end; ++j) {
                         const float dx = x[size_t(i)] - x[size_t(j)], dy = y[size_t(i)] - y[size_t(j)],
                                     dz = z[size_t(i)] - z[size_t(j)];
                         const float r2 = dx * dx + dy * dy + dz * dz;
@@ -179,6 +177,7 @@ public:
                         b[8] -= w * dy;
                         b[9] -= w * dz;
                     }
+                });
             }
 #pragma omp for schedule(static)
             for (int i = 0; i < count; ++i) {

@@ -19,13 +19,15 @@ NeighbourGrid::NeighbourGrid(const BoundingBox& bounds, unsigned cellsX, unsigne
     reach[1] = int(std::ceil(h / cellSizeY));
     reach[2] = int(std::ceil(h / cellSizeZ));
 
-    const int cells = int(cellsX * cellsY * cellsZ);
-    cellNeighbours.resize(cells);
-    cellParticles.resize(cells);
-    for (unsigned x = 0; x < cellsX; ++x)
-        for (unsigned y = 0; y < cellsY; ++y)
-            for (unsigned z = 0; z < cellsZ; ++z)
-                buildNeighbourList(x, y, z);
+    cellParticles.resize(int(cellsX * cellsY * cellsZ));
+    cellCounts.assign(size_t(cellParticles.size()), 0);
+    for (int dx = -reach[0]; dx <= reach[0]; ++dx)
+        for (int dy = -reach[1]; dy <= reach[1]; ++dy) {
+            int zReach = -1;
+            while (zReach < reach[2] && isNeighbourOffset(dx, dy, zReach + 1))
+                ++zReach;
+            columnReaches.push_back(zReach);
+        }
 }
 
 bool NeighbourGrid::isNeighbourOffset(int dx, int dy, int dz) const
@@ -44,18 +46,15 @@ bool NeighbourGrid::isNeighbourOffset(int dx, int dy, int dz) const
     return radius > distance;
 }
 
-void NeighbourGrid::buildNeighbourList(unsigned cx, unsigned cy, unsigned cz)
+QVector<int> NeighbourGrid::neighbourCells(int cell) const
 {
-    const int x0 = std::max(int(cx) - reach[0], 0), x1 = std::min(int(cx) + reach[0] + 1, int(cellsX));
-    const int y0 = std::max(int(cy) - reach[1], 0), y1 = std::min(int(cy) + reach[1] + 1, int(cellsY));
-    const int z0 = std::max(int(cz) - reach[2], 0), z1 = std::min(int(cz) + reach[2] + 1, int(cellsZ));
-
-    QVector<int>& list = cellNeighbours[cellIndex(cx, cy, cz)];
-    for (int x = x0; x < x1; ++x)
-        for (int y = y0; y < y1; ++y)
-            for (int z = z0; z < z1; ++z)
-                if (isNeighbourOffset(x - int(cx), y - int(cy), z - int(cz)))
-                    list.append(cellIndex(unsigned(x), unsigned(y), unsigned(z)));
+    QVector<int> list;
+    forEachNeighbourRun(cell, [&](int first, int last) {
+        // Cells of one column lie cellsX * cellsY apart.
+        for (int c = first; c <= last; c += int(cellsX * cellsY))
+            list.append(c);
+    });
+    return list;
 }
 
 int NeighbourGrid::axisCoordinate(float offset, float cellSize, unsigned cells)
@@ -83,12 +82,14 @@ int NeighbourGrid::cellIndex(const QVector3D& point) const
 void NeighbourGrid::addParticle(int cell, int particle)
 {
     cellParticles[cell].append(particle);
+    ++cellCounts[size_t(cell)];
 }
 
 void NeighbourGrid::clearParticles()
 {
     for (QVector<int>& list : cellParticles)
         list.resize(0);
+    std::fill(cellCounts.begin(), cellCounts.end(), 0);
 }
 
 void NeighbourGrid::removeParticle(int cell, int particle)
@@ -99,4 +100,5 @@ void NeighbourGrid::removeParticle(int cell, int particle)
         return;
     list[at] = list.last();
     list.removeLast();
+    --cellCounts[size_t(cell)];
 }

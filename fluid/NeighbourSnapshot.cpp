@@ -2,88 +2,77 @@
 
 #include "fluid/NeighbourGrid.h"
 
-#include <algorithm>
-
-NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid, int particleCount)
-    : slotParticles(particleCount > 0 ? size_t(particleCount) : 0)
-    , particleCellSlots(slotParticles.size())
-    , cellStart(size_t(grid.cellCount()) + 1, 0)
-    , runStart(size_t(grid.cellCount()) + 1, 0)
-    , slabStart(size_t(grid.cellCountX()) + 1, 0)
-    , cellsX(grid.cellCountX())
+NeighbourSnapshot::NeighbourSnapshot(const NeighbourGrid& grid)
+    : cellsX(grid.cellCountX())
     , cellsY(grid.cellCountY())
     , cellsZ(grid.cellCountZ())
 {
-    auto slotCell = [this](int cell) {
-        const unsigned x = unsigned(cell) % cellsX;
-        const unsigned y = unsigned(cell) / cellsX % cellsY;
-        const unsigned z = unsigned(cell) / (cellsX * cellsY);
-        return slotOfCell(x, y, z);
-    };
-    // The runs of the cells in slot order, so that walks of particles that
-    // follow each other read them one after the other.
-    cellRuns.reserve(size_t(grid.cellCount()) * 4);
-    for (unsigned x = 0; x < cellsX; ++x)
-        for (unsigned y = 0; y < cellsY; ++y)
-            for (unsigned z = 0; z < cellsZ; ++z) {
-                runStart[size_t(slotOfCell(x, y, z))] = int(cellRuns.size());
-                bool open = false;
-                for (const int neighbour : grid.neighbourCells(grid.cellIndex(x, y, z))) {
-                    const int slot = slotCell(neighbour);
-                    if (open && cellRuns.back().endCell == slot)
-                        ++cellRuns.back().endCell;
-                    else
-                        cellRuns.push_back(Run { slot, slot + 1 });
-                    open = true;
-                }
-            }
-    runStart[size_t(grid.cellCount())] = int(cellRuns.size());
 }
 
 void NeighbourSnapshot::resize(int particleCount)
 {
-    if (size_t(particleCount) <= slotParticles.size())
-        return;
-    const size_t size = std::max(size_t(particleCount), 2 * slotParticles.size());
-    slotParticles.resize(size);
-    particleCellSlots.resize(size);
+    // The per-cell arrays on first use: a snapshot never taken holds none.
+    if (cellStart.empty()) {
+        cellStart.assign(size_t(cellsX) * cellsY * cellsZ + 1, 0);
+        slabStart.assign(size_t(cellsX) + 1, 0);
+    }
+    const size_t count = particleCount > 0 ? size_t(particleCount) : 0;
+    slotParticles.resize(count);
+    particleCellSlots.resize(count);
+    slotInterior.resize(count);
 }
 
 void NeighbourSnapshot::capture(const NeighbourGrid& grid)
 {
-    // Slabs of constant x are contiguous in slot order: count each slab's
-    // particles, place the slabs one after the other, then fill them. The
-    // loops are shared out when all threads of a team call this.
+    // Slabs of constant x are contiguous in slot order: each slab's cells
+    // are given their starts within the slab, the slabs are placed one
+    // after the other, then the lists are copied in. Three loops, so that
+    // a small grid's step waits at few barriers. The loops are shared out
+    // when all threads of a team call this.
     const QVector<int>* lists = grid.particleLists();
+    const int* counts = grid.particleCounts();
     int* out = slotParticles.data();
     int* start = cellStart.data();
     int* slab = slabStart.data();
+    auto inside = [](unsigned at, unsigned cells, int reach) {
+        return int(at) >= reach && int(at) + reach < int(cells);
+    };
 #pragma omp for schedule(static)
     for (unsigned x = 0; x < cellsX; ++x) {
-        int count = 0;
+        int next = 0;
         for (unsigned y = 0; y < cellsY; ++y)
-            for (unsigned z = 0; z < cellsZ; ++z)
-                count += lists[grid.cellIndex(x, y, z)].size();
-        slab[x + 1] = count;
+            for (unsigned z = 0; z < cellsZ; ++z) {
+                start[slotOfCell(x, y, z)] = next;
+                next += counts[grid.cellIndex(x, y, z)];
+            }
+        slab[x + 1] = next;
     }
 #pragma omp single
     for (unsigned x = 0; x < cellsX; ++x)
         slab[x + 1] += slab[x];
 #pragma omp for schedule(static)
     for (unsigned x = 0; x < cellsX; ++x) {
-        int next = slab[x];
-        for (unsigned y = 0; y < cellsY; ++y)
+        const int offset = slab[x];
+        const bool insideX = inside(x, cellsX, grid.reachX());
+        for (unsigned y = 0; y < cellsY; ++y) {
+            const bool insideXY = insideX && inside(y, cellsY, grid.reachY());
             for (unsigned z = 0; z < cellsZ; ++z) {
                 const int slot = slotOfCell(x, y, z);
-                start[slot] = next;
-                const QVector<int>& list = lists[grid.cellIndex(x, y, z)];
-                const int* particle = list.constData();
-                const int count = list.size();
+                const int first = start[slot] + offset;
+                start[slot] = first;
+                const int cell = grid.cellIndex(x, y, z);
+                const int count = counts[cell];
+                if (count == 0)
+                    continue;
+                const int* particle = lists[cell].constData();
+                const bool interior = insideXY && inside(z, cellsZ, grid.reachZ());
                 for (int k = 0; k < count; ++k) {
-                    particleCellSlots[size_t(next)] = slot;
-                    out[next++] = particle[k];
+                    particleCellSlots[size_t(first + k)] = slot;
+                    slotInterior[size_t(first + k)] = interior;
+                    out[first + k] = particle[k];
                 }
             }
+        }
     }
     start[cellStart.size() - 1] = slab[cellsX];
 }

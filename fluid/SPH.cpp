@@ -5,8 +5,6 @@
 #include "Geometry/Ray.h"
 #include "render/ShaderProgram.h"
 
-#include "fluid/Lanes.h"
-
 #include <omp.h>
 
 #include <algorithm>
@@ -18,13 +16,6 @@ namespace {
 // A ray that keeps reporting a hit without shortening the motion (t = 0
 // again and again) must not hang a frame.
 const int maxCollisionsPerStep = 16;
-
-// Hits are handed on in blocks of this many (a multiple of eight); as many
-// are kept per particle for the force pass.
-constexpr int blockSize = 128;
-
-// How many slots ahead the passes prefetch the particle they will write.
-constexpr int prefetchDistance = 8;
 
 Material greyMaterial()
 {
@@ -57,20 +48,11 @@ SPH::SPH(AbstractObject* parent, Geometry* container, float smoothingLength, flo
     , polygonizer(fluidBounds(), surfaceCellsX, surfaceCellsY, surfaceCellsZ)
     , mode(0)
     , fluidMaterial(greyMaterial())
-    , snapshot(neighbourGrid, startingPositions.size())
-    , slotX(size_t(startingPositions.size()) + 8)
-    , slotY(slotX.size())
-    , slotZ(slotX.size())
-    , slotMass(size_t(startingPositions.size()))
-    , slotDensity(slotMass.size())
-    , forceRecords(8 * slotMass.size())
-    , slotNewDensity(slotMass.size())
-    , slotHits(size_t(blockSize) * slotMass.size())
-    , slotHitCount(slotMass.size())
-    , newCells(slotMass.size())
+    , snapshot(neighbourGrid)
+    , lanes(neighbourGrid)
     , ballShape(nullptr, Material())
     , pourTap(1.0f, 1.0f, 1.0f)
-    , fieldSampler(neighbourGrid, startingPositions.size())
+    , fieldSampler(neighbourGrid)
 {
     computeKernelCoefficients();
     seedParticles(startingPositions, fluidVolume);
@@ -191,200 +173,6 @@ QVector3D SPH::localGravity() const
     return localMatrix().inverted().mapVector(gravityVector);
 }
 
-// What the neighbour walks of one step read; the same for every particle.
-struct SPH::WalkData
-{
-    const NeighbourSnapshot* snapshot;
-    const float* x;
-    const float* y;
-    const float* z;
-    const float* mass;
-    const float* density;
-    const float* forceRecords;
-    int* hits;          // blockSize per slot
-    int* hitCounts;
-    float h;
-    float hSquared;
-    float poly6;
-    float spiky;
-    float viscosity;
-};
-
-namespace {
-
-using WalkData = SPH::WalkData;
-
-// Walks the snapshot's candidate cells of a cell (given by its position in
-// slot order) and hands the candidates within h, in walk order, to
-// sumBlock(hitSlots, r2s, count) in blocks. Eight candidates at a time:
-// their distances side by side, then the hits moved to the front of the
-// vector and stored, so the loop has no branch per candidate. Inlined into
-// each cloned pass, so that each clone has its own copy built for its
-// processor.
-template <typename SumBlock>
-inline __attribute__((always_inline)) void forEachNeighbourBlock(const WalkData& walk, int cellSlot, float xi, float yi,
-                                                                  float zi, SumBlock sumBlock)
-{
-    int hitSlot[blockSize];
-    float hitR2[blockSize];
-    int hits = 0;
-    const Ints8 lane = Lanes::indices();
-    const int* starts = walk.snapshot->cellStarts();
-    for (const NeighbourSnapshot::Run* run = walk.snapshot->runsBegin(cellSlot),
-                                   *last = walk.snapshot->runsEnd(cellSlot);
-         run != last; ++run) {
-        const int end = starts[run->endCell];
-        for (int j = starts[run->firstCell]; j < end; j += 8) {
-            const Floats8 dx = xi - Lanes::loadFloats(walk.x + j);
-            const Floats8 dy = yi - Lanes::loadFloats(walk.y + j);
-            const Floats8 dz = zi - Lanes::loadFloats(walk.z + j);
-            const Floats8 r2 = dx * dx + dy * dy + dz * dz;
-            const int bits = Lanes::maskBits((walk.hSquared > r2) & (lane < end - j));
-            Lanes::store(hitSlot + hits, Lanes::compress(lane + j, bits));
-            Lanes::store(hitR2 + hits, Lanes::compress(r2, bits));
-            hits += __builtin_popcount(unsigned(bits));
-            // Room for the next eight.
-            if (hits > blockSize - 8) {
-                sumBlock(hitSlot, hitR2, hits);
-                hits = 0;
-            }
-        }
-    }
-    sumBlock(hitSlot, hitR2, hits);
-}
-
-// The slots of hits [n, n + 8), with 0 in the lanes past the count.
-inline Ints8 blockSlots(const int* hitSlots, int n, int count)
-{
-    return Lanes::loadInts(hitSlots + n) & (Lanes::indices() < count - n);
-}
-
-// rho_i = sum(m_j W_ij) / sum(m_j W_ij / rho_j): the two sums. Keeps the
-// particle's neighbours for the force pass where they fit.
-__attribute__((target_clones("avx2", "default"))) void densitySums(const WalkData& walk, int slot, int cellSlot,
-                                                                   float& total, float& norm)
-{
-    float sumTotal = 0.0f;
-    float sumNorm = 0.0f;
-    int* kept = walk.hits + size_t(blockSize) * size_t(slot);
-    int keptCount = 0;
-    forEachNeighbourBlock(walk, cellSlot, walk.x[slot], walk.y[slot], walk.z[slot],
-                          [&](const int* hitSlots, const float* r2s, int count) {
-        if (keptCount >= 0 && keptCount + count <= blockSize) {
-            std::copy(hitSlots, hitSlots + count, kept + keptCount);
-            keptCount += count;
-        } else {
-            keptCount = -1;
-        }
-        // The terms eight at a time, then added one by one in walk order.
-        float massTerm[blockSize];
-        float normTerm[blockSize];
-        for (int n = 0; n < count; n += 8) {
-            const Ints8 hit = blockSlots(hitSlots, n, count);
-            Floats8 mass, density;
-            for (int lane = 0; lane < 8; ++lane) {
-                mass[lane] = walk.mass[hit[lane]];
-                density[lane] = walk.density[hit[lane]];
-            }
-            const Floats8 d = walk.hSquared - Lanes::loadFloats(r2s + n);
-            const Floats8 mw = mass * (walk.poly6 * d * d * d);
-            Lanes::store(massTerm + n, mw);
-            Lanes::store(normTerm + n, mw / density);
-        }
-        for (int n = 0; n < count; ++n) {
-            sumTotal += massTerm[n];
-            sumNorm += normTerm[n];
-        }
-    });
-    walk.hitCounts[slot] = keptCount;
-    total = sumTotal;
-    norm = sumNorm;
-}
-
-// The force pass's sums for one particle: S, Pacc, Vacc and Cacc.
-struct ForceSums
-{
-    float s;
-    float px, py, pz;
-    float vx, vy, vz;
-    float cx, cy, cz;
-};
-
-__attribute__((target_clones("avx2", "default"))) void forceSums(const WalkData& walk, int slot, int cellSlot,
-                                                                 ForceSums& out)
-{
-    const float* own = walk.forceRecords + 8 * size_t(slot);
-    const float xi = own[0], yi = own[1], zi = own[2];
-    const float pressureI = own[4];
-    const float vxi = own[5], vyi = own[6], vzi = own[7];
-    ForceSums sum {};
-    auto addTerms = [&](const int* hitSlots, int count) {
-        // The terms eight at a time, then added one by one in walk order.
-        float sTerm[blockSize];
-        float pTerm[3][blockSize];
-        float vTerm[3][blockSize];
-        float cTerm[3][blockSize];
-        for (int n = 0; n < count; n += 8) {
-            const Ints8 hit = blockSlots(hitSlots, n, count);
-            // Each neighbour's record is one vector; turned, the lanes
-            // hold one field of eight neighbours.
-            Floats8 field[8];
-            for (int lane = 0; lane < 8; ++lane)
-                field[lane] = Lanes::loadFloats(walk.forceRecords + 8 * hit[lane]);
-            Lanes::transpose(field);
-            const Floats8 dx = xi - field[0];
-            const Floats8 dy = yi - field[1];
-            const Floats8 dz = zi - field[2];
-            const Floats8 vj = field[3];
-            // The same rounding as in the walk that found the neighbour.
-            const Floats8 r2 = dx * dx + dy * dy + dz * dz;
-            const Floats8 d = walk.hSquared - r2;
-            const Floats8 w = walk.poly6 * d * d * d;
-            const Floats8 r = Lanes::squareRoot(r2);
-            const Floats8 hr = walk.h - r;
-            // spiky(r) = cs (h - r)^2 / r, and 0 for the particle itself.
-            const Floats8 spiky = (r == 0.0f) ? Floats8 {} : walk.spiky * hr * hr / r;
-            const Floats8 p = vj * ((pressureI + field[4]) * 0.5f) * spiky;
-            const Floats8 v = vj * (walk.viscosity * hr);
-            Lanes::store(sTerm + n, vj * w);
-            Lanes::store(pTerm[0] + n, p * dx);
-            Lanes::store(pTerm[1] + n, p * dy);
-            Lanes::store(pTerm[2] + n, p * dz);
-            Lanes::store(vTerm[0] + n, v * (field[5] - vxi));
-            Lanes::store(vTerm[1] + n, v * (field[6] - vyi));
-            Lanes::store(vTerm[2] + n, v * (field[7] - vzi));
-            Lanes::store(cTerm[0] + n, w * dx);
-            Lanes::store(cTerm[1] + n, w * dy);
-            Lanes::store(cTerm[2] + n, w * dz);
-        }
-        for (int n = 0; n < count; ++n) {
-            // S += Vj W
-            sum.s += sTerm[n];
-            // Pacc -= Vj (Pi + Pj) / 2 * spiky(r) * rij
-            sum.px -= pTerm[0][n];
-            sum.py -= pTerm[1][n];
-            sum.pz -= pTerm[2][n];
-            // Vacc += Vj lap(r) (vj - vi)
-            sum.vx += vTerm[0][n];
-            sum.vy += vTerm[1][n];
-            sum.vz += vTerm[2][n];
-            // Cacc += W rij
-            sum.cx += cTerm[0][n];
-            sum.cy += cTerm[1][n];
-            sum.cz += cTerm[2][n];
-        }
-    };
-    const int kept = walk.hitCounts[slot];
-    if (kept >= 0)
-        addTerms(walk.hits + size_t(blockSize) * size_t(slot), kept);
-    else
-        forEachNeighbourBlock(walk, cellSlot, xi, yi, zi,
-                              [&](const int* hitSlots, const float*, int count) { addTerms(hitSlots, count); });
-    out = sum;
-}
-
-} // namespace
-
 void SPH::step(float dt)
 {
     if (failedAt != 0)
@@ -407,12 +195,20 @@ void SPH::step(float dt)
     // Taken here, on one thread: the particle array must not detach (copy
     // on write, when someone holds a copy of it) inside the region.
     Particle* particles = store.data();
+    // Sized from the store, so that a count that changes between steps
+    // finds room; a count that stays allocates nothing.
+    const int count = store.count();
+    snapshot.resize(count);
+    lanes.resize(count);
+    newCells.resize(size_t(count));
+    const ParticleLanes::Constants constants { h, hSquared, poly6Coeff, spikyCoeff, viscosityCoeff,
+                                               rho0, mu, k, sigma };
 #pragma omp parallel
     {
         snapshot.capture(neighbourGrid);
-        copyIntoWalkOrder(particles);
-        computeDensities(particles);
-        computeAccelerationsAndIntegrate(particles, dt, gLocal, nonFinite);
+        lanes.copyIntoWalkOrder(particles, snapshot);
+        lanes.computeDensities(snapshot, constants);
+        computeAccelerationsAndIntegrate(particles, dt, gLocal, constants, nonFinite);
         applyCellMoves(particles);
     }
     surfaceCurrent = false;
@@ -421,108 +217,46 @@ void SPH::step(float dt)
         failedAt = steps;
 }
 
-SPH::WalkData SPH::walkData()
-{
-    return WalkData { &snapshot, slotX.data(), slotY.data(), slotZ.data(), slotMass.data(), slotDensity.data(),
-                      forceRecords.data(), slotHits.data(), slotHitCount.data(), h, hSquared, poly6Coeff, spikyCoeff,
-                      viscosityCoeff };
-}
-
-void SPH::copyIntoWalkOrder(const Particle* particles)
-{
-    const int count = store.count();
-    const int* order = snapshot.particles();
-#pragma omp for schedule(static)
-    for (int k = 0; k < count; ++k) {
-        const Particle& p = particles[order[k]];
-        slotX[size_t(k)] = p.position.x();
-        slotY[size_t(k)] = p.position.y();
-        slotZ[size_t(k)] = p.position.z();
-        slotMass[size_t(k)] = p.mass;
-        slotDensity[size_t(k)] = p.density;
-        float* record = forceRecords.data() + 8 * k;
-        record[0] = p.position.x();
-        record[1] = p.position.y();
-        record[2] = p.position.z();
-        record[5] = p.velocity.x();
-        record[6] = p.velocity.y();
-        record[7] = p.velocity.z();
-    }
-}
-
-// Runs inside the step's parallel region. Every particle reads its
-// neighbours' densities from the copy made before the pass, so the new ones
-// go straight into the particles.
-void SPH::computeDensities(Particle* particles)
-{
-    const int count = store.count();
-    const int* order = snapshot.particles();
-    const WalkData walk = walkData();
-    float* records = forceRecords.data();
-    const int* cellSlots = snapshot.cellSlots();
-
-#pragma omp for schedule(guided, 1)
-    for (int slot = 0; slot < count; ++slot) {
-        // The particles are written in walk order, which is scattered in
-        // index order: ask for a later one's line early.
-        if (slot + prefetchDistance < count)
-            __builtin_prefetch(particles + order[slot + prefetchDistance], 1);
-        float total, norm;
-        densitySums(walk, slot, cellSlots[slot], total, norm);
-        const float density = total / norm;
-        const float volume = slotMass[size_t(slot)] / density;
-        const float pressure = pressureFromDensity(total);
-        Particle& pi = particles[order[slot]];
-        pi.density = density;
-        pi.volume = volume;
-        pi.pressure = pressure;
-        slotNewDensity[size_t(slot)] = density;
-        records[8 * slot + 3] = volume;
-        records[8 * slot + 4] = pressure;
-    }
-}
-
 // Runs inside the step's parallel region. A particle's motion changes
 // nothing that another particle's forces read (they read the copy in walk
 // order), so each particle moves as soon as its acceleration is known.
 void SPH::computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal,
-                                           std::atomic<bool>& nonFinite)
+                                           const ParticleLanes::Constants& constants, std::atomic<bool>& nonFinite)
 {
     const int count = store.count();
     const int* order = snapshot.particles();
-    const WalkData walk = walkData();
     int* movedTo = newCells.data();
-    const int* cellSlots = snapshot.cellSlots();
 
+    const int width = lanes.groupWidth();
 #pragma omp for schedule(guided, 1)
-    for (int slot = 0; slot < count; ++slot) {
-        if (slot + prefetchDistance < count)
-            __builtin_prefetch(particles + order[slot + prefetchDistance], 1);
-        const float* own = forceRecords.data() + 8 * slot;
-        ForceSums sum;
-        forceSums(walk, slot, cellSlots[slot], sum);
-        // a = ((mu/S) Vacc - (k/S) Pacc - (sigma/S) Cacc) / rho_i + g
-        const float viscous = mu / sum.s;
-        const float stiff = k / sum.s;
-        const float cohesive = sigma / sum.s;
-        const float density = slotNewDensity[size_t(slot)];
-        const float ax = (viscous * sum.vx - stiff * sum.px - cohesive * sum.cx) / density + gLocal.x();
-        const float ay = (viscous * sum.vy - stiff * sum.py - cohesive * sum.cy) / density + gLocal.y();
-        const float az = (viscous * sum.vz - stiff * sum.pz - cohesive * sum.cz) / density + gLocal.z();
-        const QVector3D acceleration(ax, ay, az);
-        // The walk-order copy holds the particle's position and velocity.
-        QVector3D position(own[0], own[1], own[2]);
-        QVector3D velocity(own[5], own[6], own[7]);
-        integrate(position, velocity, acceleration, dt);
-        const int i = order[slot];
-        Particle& pi = particles[i];
-        pi.acceleration = acceleration;
-        pi.velocity = velocity;
-        pi.position = position;
-        movedTo[i] = neighbourGrid.cellIndex(position);
-        if (!(std::isfinite(position.x()) && std::isfinite(position.y()) && std::isfinite(position.z())
-              && std::isfinite(velocity.x()) && std::isfinite(velocity.y()) && std::isfinite(velocity.z())))
-            nonFinite.store(true, std::memory_order_relaxed);
+    for (int group = 0; group < lanes.groupCount(); ++group) {
+        const int first = group * width;
+        const int last = std::min(first + width, count);
+        // The particles are written in walk order, which is scattered in
+        // index order: ask for the next group's lines early.
+        for (int slot = last; slot < std::min(last + width, count); ++slot)
+            __builtin_prefetch(particles + order[slot], 1);
+        ParticleLanes::GroupForces forces;
+        lanes.computeForces(group, snapshot, constants, gLocal, forces);
+        for (int slot = first; slot < last; ++slot) {
+            const int lane = slot - first;
+            const QVector3D acceleration(forces.x[lane], forces.y[lane], forces.z[lane]);
+            QVector3D position = lanes.position(slot);
+            QVector3D velocity = lanes.velocity(slot);
+            integrate(position, velocity, acceleration, dt);
+            const int i = order[slot];
+            Particle& pi = particles[i];
+            pi.density = lanes.density(slot);
+            pi.volume = lanes.volume(slot);
+            pi.pressure = lanes.pressure(slot);
+            pi.acceleration = acceleration;
+            pi.velocity = velocity;
+            pi.position = position;
+            movedTo[i] = neighbourGrid.cellIndex(position);
+            if (!(std::isfinite(position.x()) && std::isfinite(position.y()) && std::isfinite(position.z())
+                  && std::isfinite(velocity.x()) && std::isfinite(velocity.y()) && std::isfinite(velocity.z())))
+                nonFinite.store(true, std::memory_order_relaxed);
+        }
     }
 }
 
@@ -669,23 +403,15 @@ void SPH::applyCellMoves(Particle* particles)
 
 void SPH::growBuffers()
 {
-    const size_t count = size_t(store.count());
-    if (count <= slotMass.size())
+    const int count = store.count();
+    if (count <= bufferRoom)
         return;
     // Doubled, so that a liquid poured in a little at a time allocates
-    // now and then.
-    const size_t size = std::max(count, 2 * slotMass.size());
-    slotX.resize(size + 8);
-    slotY.resize(size + 8);
-    slotZ.resize(size + 8);
-    slotMass.resize(size);
-    slotDensity.resize(size);
-    forceRecords.resize(8 * size);
-    slotNewDensity.resize(size);
-    slotHits.resize(size_t(blockSize) * size);
-    slotHitCount.resize(size);
-    newCells.resize(size);
-    snapshot.resize(int(size));
+    // now and then; the step then sizes them to the count within this room.
+    bufferRoom = std::max(count, 2 * bufferRoom);
+    snapshot.resize(bufferRoom);
+    lanes.resize(bufferRoom);
+    newCells.resize(size_t(bufferRoom));
 }
 
 void SPH::rebuildGrid()
@@ -714,7 +440,7 @@ void SPH::setPourRate(float particlesPerSecond)
 
 int SPH::particleCapacity() const
 {
-    return std::min(store.capacity(), int(slotMass.size()));
+    return std::min(store.capacity(), bufferRoom);
 }
 
 QVector3D SPH::findTapCentre() const
@@ -740,6 +466,8 @@ void SPH::pour(float dt)
     // Nothing closer than this to a particle already there.
     const float clearance = 0.8f * spacing;
     const QVector<int>* lists = neighbourGrid.particleLists();
+    // Cells of one column lie this far apart in the grid's numbering.
+    const int columnStep = int(neighbourGrid.cellCountX() * neighbourGrid.cellCountY());
     for (int layer = 0; layer < layers && store.count() < particleCap; ++layer) {
         // Later layers of one step are further along the stream.
         const QVector3D centre = tapPoint + float(layer) * spacing * down;
@@ -755,15 +483,14 @@ void SPH::pour(float dt)
             if (ball.isActive() && (p - ball.centre()).length() < ball.radius() + clearance)
                 blocked = true;
             const int cell = neighbourGrid.cellIndex(p);
-            for (const int near : neighbourGrid.neighbourCells(cell)) {
-                for (const int j : lists[near])
-                    if ((store[j].position - p).lengthSquared() < clearance * clearance) {
-                        blocked = true;
-                        break;
-                    }
-                if (blocked)
-                    break;
-            }
+            neighbourGrid.forEachNeighbourRun(cell, [&](int firstCell, int lastCell) {
+                for (int near = firstCell; near <= lastCell && !blocked; near += columnStep)
+                    for (const int j : lists[near])
+                        if ((store[j].position - p).lengthSquared() < clearance * clearance) {
+                            blocked = true;
+                            break;
+                        }
+            });
             if (blocked)
                 continue;
             Particle particle;
@@ -835,25 +562,28 @@ void SPH::evaluate(const QVector3D& point, float& value, QVector3D& gradient) co
 {
     const Particle* particles = store.constData();
     const QVector<int>* cells = neighbourGrid.particleLists();
+    // Cells of one column lie this far apart in the grid's numbering.
+    const int columnStep = int(neighbourGrid.cellCountX() * neighbourGrid.cellCountY());
     float sum = 0.0f;
     float gx = 0.0f, gy = 0.0f, gz = 0.0f;
-    for (const int cell : neighbourGrid.neighbourCells(neighbourGrid.cellIndex(point))) {
-        for (const int j : cells[cell]) {
-            const Particle& pj = particles[j];
-            const float dx = point.x() - pj.position.x();
-            const float dy = point.y() - pj.position.y();
-            const float dz = point.z() - pj.position.z();
-            const float r2 = dx * dx + dy * dy + dz * dz;
-            if (!(hSquared > r2))
-                continue;
-            // value += m_j W(r^2); gradient -= (-3 c6 (h^2 - r^2)^2) r
-            sum += pj.mass * poly6(r2);
-            const float f = poly6GradientFactor(r2);
-            gx -= f * dx;
-            gy -= f * dy;
-            gz -= f * dz;
-        }
-    }
+    neighbourGrid.forEachNeighbourRun(neighbourGrid.cellIndex(point), [&](int firstCell, int lastCell) {
+        for (int cell = firstCell; cell <= lastCell; cell += columnStep)
+            for (const int j : cells[cell]) {
+                const Particle& pj = particles[j];
+                const float dx = point.x() - pj.position.x();
+                const float dy = point.y() - pj.position.y();
+                const float dz = point.z() - pj.position.z();
+                const float r2 = dx * dx + dy * dy + dz * dz;
+                if (!(hSquared > r2))
+                    continue;
+                // value += m_j W(r^2); gradient -= (-3 c6 (h^2 - r^2)^2) r
+                sum += pj.mass * poly6(r2);
+                const float f = poly6GradientFactor(r2);
+                gx -= f * dx;
+                gy -= f * dy;
+                gz -= f * dz;
+            }
+    });
     value = float(double(sum / rho0) - surfaceDensityFraction);
     gradient = QVector3D(gx / rho0, gy / rho0, gz / rho0);
 }

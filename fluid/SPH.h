@@ -8,6 +8,7 @@
 #include "fluid/FieldSampler.h"
 #include "fluid/NeighbourGrid.h"
 #include "fluid/NeighbourSnapshot.h"
+#include "fluid/ParticleLanes.h"
 #include "fluid/ParticleStore.h"
 #include "fluid/Pusher.h"
 #include "fluid/Tap.h"
@@ -101,6 +102,16 @@ public:
     // enlarged by 20 % about its centre.
     static BoundingBox boundsAround(const BoundingBox& containerBox);
 
+    // The instruction set of the step's passes and of the surface field's
+    // sampling; each gives the same bits, and the widest the processor has
+    // is used unless told otherwise.
+    void setStepInstructionSet(ParticleLanes::InstructionSet set)
+    {
+        lanes.setInstructionSet(set);
+        fieldSampler.setInstructionSet(set);
+    }
+    ParticleLanes::InstructionSet stepInstructionSet() const { return lanes.instructionSet(); }
+
     // Gravity in the fluid's own frame for the present local matrix.
     QVector3D localGravity() const;
 
@@ -184,9 +195,6 @@ public:
     SPH(const SPH&) = delete;
     SPH& operator=(const SPH&) = delete;
 
-    // What the step's neighbour walks read (defined with the passes).
-    struct WalkData;
-
 private:
     void computeKernelCoefficients();
     // Room in the step's per-particle arrays for the present count.
@@ -200,11 +208,8 @@ private:
     void seedParticles(const QVector<QVector3D>& positions, float fluidVolume);
     // The passes of a step; every thread of the step's parallel region
     // calls each, with the particle array fetched before the region.
-    WalkData walkData();
-    void copyIntoWalkOrder(const Particle* particles);
-    void computeDensities(Particle* particles);
     void computeAccelerationsAndIntegrate(Particle* particles, float dt, const QVector3D& gLocal,
-                                          std::atomic<bool>& nonFinite);
+                                          const ParticleLanes::Constants& constants, std::atomic<bool>& nonFinite);
     void integrate(QVector3D& position, QVector3D& velocity, const QVector3D& acceleration, float dt) const;
     // The first wall, of the container or of an obstacle, that the motion
     // from `position` by `displacement` meets (t <= 1); `outside` says
@@ -241,28 +246,16 @@ private:
     Material fluidMaterial;
     ParticleRenderer particleSpheres;
     NeighbourSnapshot snapshot;
-    // The particles in neighbour-walk order (slot order), copied at the
-    // start of each step so that the walks stream through memory: the
-    // positions one array per axis for the eight-wide distance test (with
-    // eight slots to spare for its last reads), mass and density as they
-    // were before the density pass, and for the force pass eight floats
-    // per slot (x, y, z, volume, pressure, vx, vy, vz: one vector load),
-    // whose volume and pressure the density pass fills in. Reading these
-    // instead of the particles keeps the passes off the particle array but
-    // for one write per particle, which is prefetched.
-    std::vector<float> slotX, slotY, slotZ;
-    std::vector<float> slotMass, slotDensity;
-    std::vector<float> forceRecords;
-    // The density pass's result per slot, for the force pass.
-    std::vector<float> slotNewDensity;
-    // The density pass's neighbours of each slot (slots, in walk order) for
-    // the force pass, which then need not test the candidates again: room
-    // for a fixed number per slot; -1 as the count where they did not fit,
-    // and the force pass walks the candidates itself.
-    std::vector<int> slotHits;
-    std::vector<int> slotHitCount;
+    // The particles in neighbour-walk order, copied at the start of each
+    // step so that the walks stream through memory, and the density and
+    // force passes over them. Reading these instead of the particles keeps
+    // the passes off the particle array but for one write per particle,
+    // which is prefetched.
+    ParticleLanes lanes;
     // The cell each particle ends the integration pass in.
     std::vector<int> newCells;
+    // How many particles the step's arrays have room for.
+    int bufferRoom = 0;
     // The particles as seeding left them, for restart().
     std::vector<Particle> startingParticles;
     long long steps = 0;

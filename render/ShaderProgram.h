@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector3D>
+#include <QVector4D>
 
 #include <memory>
 
@@ -67,10 +68,19 @@ public:
     // Attributes of other names, for programs with shaders of their own, in
     // the program drawn with now (each copy per kind has its own).
     int attributeLocation(const char* name) const { return current->program.attributeLocation(name); }
+    // Uniforms of other names likewise; setUniform uploads to the program
+    // drawn with now.
+    int uniformLocation(const char* name) const { return current->program.uniformLocation(name); }
+    void setUniform(int location, const QVector3D& value) { current->program.setUniformValue(location, value); }
+    void setUniform(int location, const QVector4D& value) { current->program.setUniformValue(location, value); }
     // The attribute reads floats from the bound array buffer.
     void setAttributeBuffer(int location, int offset, int tupleSize, int stride);
     void enableAttributeArray(int location);
     void disableAttributeArray(int location);
+
+    // The camera of the frame, as last given.
+    const QMatrix4x4& viewProjectionMatrix() const { return viewProjection; }
+    const QVector3D& eyePosition() const { return cameraPosition; }
 
     // Read access for inspection: the program drawn with now, the general
     // one until a program with copies per kind has been given a material.

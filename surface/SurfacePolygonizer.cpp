@@ -275,12 +275,7 @@ SurfacePolygonizer::SurfacePolygonizer(const BoundingBox& bounds, unsigned cells
     cellSizeY = (box.max().y() - box.min().y()) / float(cellsY);
     cellSizeZ = (box.max().z() - box.min().z()) / float(cellsZ);
 
-    const int nodes = int((cellsX + 1) * (cellsY + 1) * (cellsZ + 1));
     layerVertices.assign(cellsZ + 1, 0);
-    values.fill(0.0f, nodes);
-    gradients.fill(QVector3D(), nodes);
-    positions.fill(QVector3D(), nodes);
-    computeNodePositions();
 }
 
 QVector3D SurfacePolygonizer::nodePosition(unsigned x, unsigned y, unsigned z) const
@@ -292,8 +287,14 @@ QVector3D SurfacePolygonizer::nodePosition(unsigned x, unsigned y, unsigned z) c
     return QVector3D(box.min().x() + dx, box.min().y() + dy, box.min().z() + dz);
 }
 
-void SurfacePolygonizer::computeNodePositions()
+void SurfacePolygonizer::makeNodes() const
 {
+    if (!positions.isEmpty())
+        return;
+    const int nodes = nodeCount();
+    values.fill(0.0f, nodes);
+    gradients.fill(QVector3D(), nodes);
+    positions.fill(QVector3D(), nodes);
     QVector3D* out = positions.data();
     int n = 0;
     for (unsigned z = 0; z <= cellsZ; ++z)
@@ -317,6 +318,7 @@ void SurfacePolygonizer::extractSurface(const ImplicitSurface& surface)
 
 void SurfacePolygonizer::polygonizeAll()
 {
+    makeNodes();
     // The triangles come out in cell order, layer of cells after layer, as
     // polygonizeCell would append them one cell after the other. The layers
     // are counted first, on all threads; then each layer writes its
@@ -376,6 +378,7 @@ __attribute__((target_clones("avx2", "default"))) void SurfacePolygonizer::norma
 
 void SurfacePolygonizer::sampleField(const ImplicitSurface& surface)
 {
+    makeNodes();
     // Raw pointers taken here, on one thread: the containers must not detach
     // (copy on write) while the workers write into them.
     const QVector3D* point = positions.constData();
@@ -415,6 +418,7 @@ void SurfacePolygonizer::renderTriangles(const QMatrix4x4& modelMatrix, ShaderPr
 
 void SurfacePolygonizer::polygonizeCell(unsigned i, unsigned j, unsigned k)
 {
+    makeNodes();
     const int X = int(cellsX) + 1;
     const CellCorners c = cellCorners(nodeIndex(i, j, k), X, X * (int(cellsY) + 1));
     // Every tetrahedron is classified against node000, so a cell none of
@@ -430,6 +434,7 @@ void SurfacePolygonizer::polygonizeCell(unsigned i, unsigned j, unsigned k)
 
 void SurfacePolygonizer::polygonizeTetrahedron(int V0, int V1, int V2, int V3)
 {
+    makeNodes();
     QVector3D vertex[6];
     QVector3D normal[6];
     const int count = writeTetrahedron(V0, V1, V2, V3, values.constData(), positions.constData(),
@@ -441,6 +446,7 @@ void SurfacePolygonizer::polygonizeTetrahedron(int V0, int V1, int V2, int V3)
 
 void SurfacePolygonizer::emitCornerTriangle(int a, int b, int c, int d)
 {
+    makeNodes();
     QVector3D vertex[3];
     QVector3D normal[3];
     writeCornerTriangle(a, b, c, d, values.constData(), positions.constData(), gradients.constData(), vertex, normal);
@@ -450,6 +456,7 @@ void SurfacePolygonizer::emitCornerTriangle(int a, int b, int c, int d)
 
 void SurfacePolygonizer::emitQuad(int a, int b, int c, int d)
 {
+    makeNodes();
     QVector3D vertex[6];
     QVector3D normal[6];
     writeQuad(a, b, c, d, values.constData(), positions.constData(), gradients.constData(), vertex, normal);
@@ -481,6 +488,7 @@ void SurfacePolygonizer::appendTriangle(const QVector3D& position0, const QVecto
 
 void SurfacePolygonizer::setNodeSample(int index, float value, const QVector3D& gradient)
 {
+    makeNodes();
     values[index] = value;
     gradients[index] = gradient;
 }

@@ -16,7 +16,9 @@ class ShaderProgram;
 // every grid cell into six tetrahedra to polygonise the field's zero level.
 // The triangles (with per-vertex normals from the interpolated gradient) are
 // drawn from client memory. The output arrays are kept between passes and
-// only ever grow, so a steady surface allocates nothing per frame.
+// only ever grow, so a steady surface allocates nothing per frame. The
+// node arrays are made on first use, so that a polygoniser that never
+// samples (a fluid drawn only as particles) holds none.
 class SurfacePolygonizer
 {
 public:
@@ -59,10 +61,22 @@ public:
     const QVector<QVector3D>& vertices() const { return vertexArray; }
     const QVector<QVector3D>& normals() const { return normalArray; }
 
-    const QVector<float>& nodeValues() const { return values; }
-    const QVector<QVector3D>& nodeGradients() const { return gradients; }
-    const QVector<QVector3D>& nodePositions() const { return positions; }
-    int nodeCount() const { return positions.size(); }
+    const QVector<float>& nodeValues() const
+    {
+        makeNodes();
+        return values;
+    }
+    const QVector<QVector3D>& nodeGradients() const
+    {
+        makeNodes();
+        return gradients;
+    }
+    const QVector<QVector3D>& nodePositions() const
+    {
+        makeNodes();
+        return positions;
+    }
+    int nodeCount() const { return int((cellsX + 1) * (cellsY + 1) * (cellsZ + 1)); }
 
     const BoundingBox& bounds() const { return box; }
     unsigned cellCountX() const { return cellsX; }
@@ -71,13 +85,14 @@ public:
     QVector3D cellSize() const { return QVector3D(cellSizeX, cellSizeY, cellSizeZ); }
 
 private:
-    void computeNodePositions();
+    // The node arrays, zero samples and the node positions, unless made.
+    void makeNodes() const;
     // Every cell's triangles, in cell order, on all threads.
     void polygonizeAll();
 
-    QVector<float> values;
-    QVector<QVector3D> gradients;
-    QVector<QVector3D> positions;
+    mutable QVector<float> values;
+    mutable QVector<QVector3D> gradients;
+    mutable QVector<QVector3D> positions;
     BoundingBox box;
     unsigned cellsX;
     unsigned cellsY;

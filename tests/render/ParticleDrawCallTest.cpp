@@ -25,6 +25,9 @@ namespace {
 
 int drawCalls = 0;
 GLsizei lastVertexCount = 0;
+// The vertices of each kind of primitive drawn since the count was reset.
+GLsizei pointVertices = 0;
+GLsizei quadVertices = 0;
 
 template <typename Function>
 Function next(const char* name)
@@ -43,6 +46,8 @@ void glDrawArrays(GLenum mode, GLint first, GLsizei count)
     static const auto real = next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
     ++drawCalls;
     lastVertexCount = count;
+    pointVertices += mode == GL_POINTS ? count : 0;
+    quadVertices += mode == GL_QUADS ? count : 0;
     real(mode, first, count);
 }
 
@@ -79,7 +84,9 @@ protected:
 
 } // namespace
 
-TEST_F(ParticleDrawCalls, OneCallDrawsEveryParticleWhateverTheirCount)
+// One call per kind of primitive: the small spheres as points, one vertex
+// each, the others as squares, four vertices each.
+TEST_F(ParticleDrawCalls, EveryParticleIsOnePointOrOneSquareInAtMostTwoCalls)
 {
     ParticleRenderer renderer;
     const Material looks[] = { Material(QColor(128, 128, 128)), Material(1.33f) };
@@ -92,15 +99,32 @@ TEST_F(ParticleDrawCalls, OneCallDrawsEveryParticleWhateverTheirCount)
         }
         for (const Material& look : looks) {
             drawCalls = 0;
+            pointVertices = 0;
+            quadVertices = 0;
             renderer.draw(store, QMatrix4x4(), look, &meshes);
+            // Every sphere lies in the view, a few pixels across.
+            EXPECT_EQ(renderer.pointsDrawn(), count) << count << " particles";
+            EXPECT_EQ(pointVertices, count) << count << " particles";
+            EXPECT_EQ(quadVertices, 0) << count << " particles";
             EXPECT_EQ(drawCalls, 1) << count << " particles";
-            EXPECT_EQ(lastVertexCount, 4 * count) << count << " particles";
+
+            // Allowed no points, every sphere is a square.
+            renderer.setLargestPoint(0.0f);
+            drawCalls = 0;
+            pointVertices = 0;
+            quadVertices = 0;
+            renderer.draw(store, QMatrix4x4(), look, &meshes);
+            EXPECT_EQ(renderer.squaresDrawn(), count) << count << " particles";
+            EXPECT_EQ(quadVertices, 4 * count) << count << " particles";
+            EXPECT_EQ(pointVertices, 0) << count << " particles";
+            EXPECT_EQ(drawCalls, 1) << count << " particles";
+            renderer.setLargestPoint(32.0f);
         }
     }
 }
 
 // The sky box and the particles: two calls, for 3000 and for 25,000
-// particles alike.
+// particles alike, every particle a point as the scenes show them.
 TEST_F(ParticleDrawCalls, FrameOfTheParticleLookMakesTwoCalls)
 {
     for (int index = 0; index < 2; ++index) {
@@ -112,9 +136,10 @@ TEST_F(ParticleDrawCalls, FrameOfTheParticleLookMakesTwoCalls)
         ASSERT_EQ(scene->fluid()->drawMode(), 0u);
         for (int frame = 0; frame < 2; ++frame) {
             drawCalls = 0;
+            pointVertices = 0;
             scene->draw(&meshes);
             EXPECT_EQ(drawCalls, 2) << "scene " << index << " frame " << frame;
-            EXPECT_EQ(lastVertexCount, 4 * scene->fluid()->particleStore().count());
+            EXPECT_EQ(pointVertices, scene->fluid()->particleStore().count());
         }
     }
 }
