@@ -68,7 +68,7 @@ void BM_Step(benchmark::State& state)
 void sceneArguments(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({ "scene", "threads" });
-    for (int scene = 0; scene < int(ScenePreset::all().size()); ++scene)
+    for (int scene = 0; scene < ScenePreset::builtInCount(); ++scene)
         for (int threads = 1; threads <= 2; ++threads)
             benchmark->Args({ scene, threads });
 }

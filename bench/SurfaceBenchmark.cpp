@@ -248,7 +248,7 @@ void BM_Walk80(benchmark::State& state) { walk(state, largeFluid()); }
 
 BENCHMARK(BM_ScenePass)
     ->ArgNames({ "scene", "threads" })
-    ->ArgsProduct({ benchmark::CreateDenseRange(0, int(ScenePreset::all().size()) - 1, 1), { 1, 2 } })
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, ScenePreset::builtInCount() - 1, 1), { 1, 2 } })
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Extract30)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);

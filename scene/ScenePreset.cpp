@@ -7,12 +7,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+
+namespace {
+
+const char* const builtInFiles[] = { "sphere", "cube", "cylinder", "sphere-high-resolution" };
+
+}
+
+int ScenePreset::builtInCount()
+{
+    return int(std::size(builtInFiles));
+}
 
 const std::vector<ScenePreset>& ScenePreset::all()
 {
     static const std::vector<ScenePreset> presets = [] {
         std::vector<ScenePreset> list;
-        for (const char* name : { "sphere", "cube", "cylinder", "sphere-high-resolution" }) {
+        for (const char* name : builtInFiles) {
             ScenePreset preset;
             QString error;
             // The program's own files: a failure is a fault of the build.

@@ -61,6 +61,9 @@ struct ScenePreset
     // The built-in scenes, in list order: Sphere, Cube, Cylinder and
     // Sphere - High resolution.
     static const std::vector<ScenePreset>& all();
+    // How many there are, known without reading them: for code that runs
+    // before the program's resources are registered.
+    static int builtInCount();
     static const ScenePreset& sphere() { return all()[0]; }
     static const ScenePreset& cube() { return all()[1]; }
     static const ScenePreset& cylinder() { return all()[2]; }
