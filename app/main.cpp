@@ -2,6 +2,7 @@
 #include "app/DisplayCheck.h"
 #include "app/GLWidget.h"
 #include "app/HeadlessRun.h"
+#include "app/HeapPolicy.h"
 #include "app/MainWindow.h"
 #include "app/WaitPolicy.h"
 
@@ -40,6 +41,7 @@ int main(int argc, char** argv)
         break;
     }
     WaitPolicy::sleepWhileIdle(argv);
+    HeapPolicy::keepFreedMemory();
 
     if (!DisplayCheck::displayUsable(argc, argv)) {
         std::fprintf(stderr,

@@ -1,4 +1,5 @@
 #include "app/GLWidget.h"
+#include "app/HeapPolicy.h"
 #include "app/MainWindow.h"
 #include "app/MainWindowUi.h"
 #include "app/WaitPolicy.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QStringList>
 #include <QTest>
 
 #include <algorithm>
@@ -22,7 +24,10 @@
 // program's main loop makes it (pending events, then one synchronous
 // repaint). Prints one line per scene and look:
 //   <scene>\t<particles>\t<look>\t<median frames per second>\t<median real-time factor>\t<frames timed>
-// Usage: bench_frame_rate [seconds per run] [runs]
+// Scene files named after the runs are opened and timed after the built-in
+// scenes (bench/scenes/ has the Cube scene at 6000 and 12,000 particles,
+// scaled as --particles scales it).
+// Usage: bench_frame_rate [seconds per run] [runs] [scene file...]
 
 namespace {
 
@@ -62,11 +67,19 @@ int main(int argc, char** argv)
 {
     // Idle OpenMP workers wait as in the program's window.
     WaitPolicy::sleepWhileIdle(argv);
+    HeapPolicy::keepFreedMemory();
     QApplication application(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 5;
 
     MainWindow window;
+    QStringList files;
+    for (int a = 3; a < argc; ++a)
+        files << QString::fromLocal8Bit(argv[a]);
+    if (!files.isEmpty() && window.openFiles(files) != files.size()) {
+        std::fprintf(stderr, "bench_frame_rate: a scene file did not open\n");
+        return 2;
+    }
     window.show();
     if (!QTest::qWaitForWindowExposed(&window))
         std::fprintf(stderr, "bench_frame_rate: the window was never shown; timing anyway\n");
