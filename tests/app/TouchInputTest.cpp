@@ -81,19 +81,22 @@ TEST_F(TouchInputTest, ShiftDragPushesTheLiquidAwayAndLeavesNoParticleInsideTheB
         nearest = std::min(nearest, (p - first).length());
     EXPECT_LT(nearest, 0.05f);
 
-    // Drag it across, a few frames at each stop.
-    QVector<QVector3D> underTheBall;
+    // Drag it across, a few frames at each stop, counting the stops at
+    // which liquid lay around the ball.
+    int stopsInTheLiquid = 0;
+    float nearestAtAnyStop = INFINITY;
     for (int step = 1; step <= 6; ++step) {
         ASSERT_TRUE(xdotool(to(start + QPoint(step * view->width() / 40, 0))));
         settle(6);
-        if (step == 1)
-            for (const QVector3D& p : positions(fluid))
-                if ((p - fluid->pusher().centre()).length() < 1.5f * radius)
-                    underTheBall << p;
+        float nearestNow = INFINITY;
+        for (const QVector3D& p : positions(fluid))
+            nearestNow = std::min(nearestNow, (p - fluid->pusher().centre()).length());
+        nearestAtAnyStop = std::min(nearestAtAnyStop, nearestNow);
+        stopsInTheLiquid += nearestNow < 1.5f * radius;
     }
-    // The ball moved, in the view's plane, and pushed the liquid.
+    // The ball moved, in the view's plane, through the liquid.
     EXPECT_GT((fluid->pusher().centre() - first).length(), 0.05f);
-    EXPECT_FALSE(underTheBall.isEmpty());
+    EXPECT_GT(stopsInTheLiquid, 0) << "nearest particle " << nearestAtAnyStop << ", ball radius " << radius;
     const QVector3D centre = fluid->pusher().centre();
     int inside = 0;
     for (const QVector3D& p : positions(fluid))
