@@ -560,29 +560,15 @@ bool SPH::firstParticleOnRay(const QVector3D& origin, const QVector3D& direction
 
 void SPH::evaluate(const QVector3D& point, float& value, QVector3D& gradient) const
 {
-    const Particle* particles = store.constData();
-    const QVector<int>* cells = neighbourGrid.particleLists();
-    // Cells of one column lie this far apart in the grid's numbering.
-    const int columnStep = int(neighbourGrid.cellCountX() * neighbourGrid.cellCountY());
     float sum = 0.0f;
     float gx = 0.0f, gy = 0.0f, gz = 0.0f;
-    neighbourGrid.forEachNeighbourRun(neighbourGrid.cellIndex(point), [&](int firstCell, int lastCell) {
-        for (int cell = firstCell; cell <= lastCell; cell += columnStep)
-            for (const int j : cells[cell]) {
-                const Particle& pj = particles[j];
-                const float dx = point.x() - pj.position.x();
-                const float dy = point.y() - pj.position.y();
-                const float dz = point.z() - pj.position.z();
-                const float r2 = dx * dx + dy * dy + dz * dz;
-                if (!(hSquared > r2))
-                    continue;
-                // value += m_j W(r^2); gradient -= (-3 c6 (h^2 - r^2)^2) r
-                sum += pj.mass * poly6(r2);
-                const float f = poly6GradientFactor(r2);
-                gx -= f * dx;
-                gy -= f * dy;
-                gz -= f * dz;
-            }
+    forEachParticleWithinH(point, [&](const Particle& pj, float dx, float dy, float dz, float r2) {
+        // value += m_j W(r^2); gradient -= (-3 c6 (h^2 - r^2)^2) r
+        sum += pj.mass * poly6(r2);
+        const float f = poly6GradientFactor(r2);
+        gx -= f * dx;
+        gy -= f * dy;
+        gz -= f * dz;
     });
     value = float(double(sum / rho0) - surfaceDensityFraction);
     gradient = QVector3D(gx / rho0, gy / rho0, gz / rho0);

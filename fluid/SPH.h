@@ -146,6 +146,13 @@ public:
     // none.
     bool firstParticleOnRay(const QVector3D& origin, const QVector3D& direction, float& t) const;
 
+    // Every particle closer than h to `point`, in the order every walk
+    // takes them (so that sums over them round alike):
+    // visit(particle, dx, dy, dz, r2) with (dx, dy, dz) = point - its
+    // position and r2 the squared distance.
+    template <typename Visit>
+    void forEachParticleWithinH(const QVector3D& point, Visit visit) const;
+
     // Kernels: poly6 and its gradient factor take a squared distance, the
     // other two a distance. None tests the cut-off; callers keep r^2 < h^2.
     // W(r) = c6 (h^2 - r^2)^3
@@ -280,5 +287,26 @@ private:
     // start of each pass, before its threads start.
     mutable FieldSampler fieldSampler;
 };
+
+template <typename Visit>
+void SPH::forEachParticleWithinH(const QVector3D& point, Visit visit) const
+{
+    const Particle* particles = store.constData();
+    const QVector<int>* cells = neighbourGrid.particleLists();
+    // Cells of one column lie this far apart in the grid's numbering.
+    const int columnStep = int(neighbourGrid.cellCountX() * neighbourGrid.cellCountY());
+    neighbourGrid.forEachNeighbourRun(neighbourGrid.cellIndex(point), [&](int firstCell, int lastCell) {
+        for (int cell = firstCell; cell <= lastCell; cell += columnStep)
+            for (const int j : cells[cell]) {
+                const Particle& pj = particles[j];
+                const float dx = point.x() - pj.position.x();
+                const float dy = point.y() - pj.position.y();
+                const float dz = point.z() - pj.position.z();
+                const float r2 = dx * dx + dy * dy + dz * dz;
+                if (hSquared > r2)
+                    visit(pj, dx, dy, dz, r2);
+            }
+    });
+}
 
 #endif
