@@ -9,11 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 
-Cube::Cube(AbstractObject* parent, const Material& material)
-    : Geometry(parent, material)
-{
-}
-
 bool Cube::contains(const QVector3D& point) const
 {
     return std::fabs(point.x()) <= 0.5f && std::fabs(point.y()) <= 0.5f && std::fabs(point.z()) <= 0.5f;
@@ -138,12 +133,4 @@ MeshData Cube::meshData()
         mesh.indices << b << b + 1 << b + 2 << b << b + 2 << b + 3;
     }
     return mesh;
-}
-
-void Cube::buildMesh()
-{
-    const MeshData mesh = meshData();
-    uploadVertices(mesh.vertices);
-    uploadNormals(mesh.normals);
-    uploadIndices(mesh.indices);
 }

@@ -9,18 +9,15 @@
 class Cube : public Geometry
 {
 public:
-    Cube(AbstractObject* parent, const Material& material);
-
     bool intersect(const Ray& ray, Intersection& intersection) const override;
     bool contains(const QVector3D& point) const override;
     bool isConvex() const override { return true; }
     BoundingBox boundingBox() const override;
     QVector3D farthestPoint(const QVector3D& direction) const override;
     QVector3D randomPoint() const override;
-    void buildMesh() override;
     MeshData drawnMesh() const override { return meshData(); }
 
-    // The mesh lists that buildMesh uploads: 24 vertices, four per face in
+    // The mesh lists it is drawn with: 24 vertices, four per face in
     // the order x-, x+, y-, y+, z-, z+, and 36 indices.
     static MeshData meshData();
 

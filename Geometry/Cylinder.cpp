@@ -7,11 +7,6 @@
 #include <cmath>
 #include <cstdlib>
 
-Cylinder::Cylinder(AbstractObject* parent, const Material& material)
-    : Geometry(parent, material)
-{
-}
-
 bool Cylinder::contains(const QVector3D& point) const
 {
     return point.x() * point.x() + point.z() * point.z() <= 0.25f && std::fabs(point.y()) <= 0.5f;
@@ -163,12 +158,4 @@ MeshData Cylinder::meshData()
     for (unsigned int k = 182; k <= 241; ++k)
         mesh.indices << 240 << k - 1 << k;
     return mesh;
-}
-
-void Cylinder::buildMesh()
-{
-    const MeshData mesh = meshData();
-    uploadVertices(mesh.vertices);
-    uploadNormals(mesh.normals);
-    uploadIndices(mesh.indices);
 }

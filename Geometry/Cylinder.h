@@ -8,18 +8,15 @@
 class Cylinder : public Geometry
 {
 public:
-    Cylinder(AbstractObject* parent, const Material& material);
-
     bool intersect(const Ray& ray, Intersection& intersection) const override;
     bool contains(const QVector3D& point) const override;
     bool isConvex() const override { return true; }
     BoundingBox boundingBox() const override;
     QVector3D farthestPoint(const QVector3D& direction) const override;
     QVector3D randomPoint() const override;
-    void buildMesh() override;
     MeshData drawnMesh() const override { return meshData(); }
 
-    // The mesh lists that buildMesh uploads: 60 segments, 242 vertices and
+    // The mesh lists it is drawn with: 60 segments, 242 vertices and
     // 720 indices (bottom cap, side, top cap).
     static MeshData meshData();
 };

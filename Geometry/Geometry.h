@@ -3,29 +3,19 @@
 
 #include "Geometry/BoundingBox.h"
 #include "Geometry/MeshData.h"
-#include "render/Material.h"
-#include "scene/AbstractObject.h"
 
-#include <QGLBuffer>
-#include <QVector>
 #include <QVector3D>
 
 class Intersection;
 class Ray;
 
-// Base of the unit shapes centred on the origin of their own space. The mesh
-// is uploaded on the first draw, where a GL context is current, so a shape
-// that is never drawn owns no GL objects.
-class Geometry : public AbstractObject
+// Base of the unit shapes centred on the origin of their own space: pure
+// geometry, which the liquid collides with and the drawing draws.
+class Geometry
 {
 public:
-    Geometry(AbstractObject* parent, const Material& material);
-    ~Geometry() override;
-
-    void draw(ShaderProgram* program) override;
-    // The shape's mesh alone, placed by `world` and shaded with `material`
-    // instead of its own; its children are not drawn.
-    void drawMesh(ShaderProgram* program, const QMatrix4x4& world, const Material& material);
+    Geometry() = default;
+    virtual ~Geometry();
 
     // Called from every thread of the fluid's integration pass at once: an
     // override may read only the shape and its arguments.
@@ -47,29 +37,15 @@ public:
     // its middle.
     virtual QVector3D farthestPoint(const QVector3D& direction) const = 0;
     virtual QVector3D randomPoint() const = 0;
-    virtual void buildMesh() = 0;
-    // The lists buildMesh uploads, in the shape's own space: for drawing
-    // the shape elsewhere (a film of the liquid).
+    // The triangles the shape is drawn with, in its own space.
     virtual MeshData drawnMesh() const = 0;
 
-    const Material& material() const { return shapeMaterial; }
-    int indexCount() const { return indices; }
-    bool hasMesh() const { return indexBuffer.isCreated(); }
+    Geometry(const Geometry&) = delete;
+    Geometry& operator=(const Geometry&) = delete;
 
 protected:
-    void uploadVertices(const QVector<QVector3D>& data);
-    void uploadNormals(const QVector<QVector3D>& data);
-    void uploadIndices(const QVector<unsigned int>& data);
-
     // Maps a value of rand() to [-1, 1); the scale is 2^-31, not 1/RAND_MAX.
     static double unitRandom(int r) { return 2.0 * double(r) * (1.0 / 2147483648.0) - 1.0; }
-
-private:
-    Material shapeMaterial;
-    QGLBuffer vertexBuffer;
-    QGLBuffer normalBuffer;
-    QGLBuffer indexBuffer;
-    int indices;
 };
 
 #endif

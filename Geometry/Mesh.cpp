@@ -64,9 +64,8 @@ RTCRayHit makeRay(const QVector3D& origin, const QVector3D& direction, float tFa
 
 } // namespace
 
-Mesh::Mesh(AbstractObject* parent, const Material& material, TriangleMesh triangles)
-    : Geometry(parent, material)
-    , mesh(std::move(triangles))
+Mesh::Mesh(TriangleMesh triangles)
+    : mesh(std::move(triangles))
     , surfaceTolerance(0.0f)
 {
     if (mesh.isEmpty())
@@ -345,12 +344,4 @@ MeshData Mesh::meshData() const
         }
     }
     return data;
-}
-
-void Mesh::buildMesh()
-{
-    const MeshData data = meshData();
-    uploadVertices(data.vertices);
-    uploadNormals(data.normals);
-    uploadIndices(data.indices);
 }

@@ -20,7 +20,7 @@ class OccupancyGrid;
 class Mesh : public Geometry
 {
 public:
-    Mesh(AbstractObject* parent, const Material& material, TriangleMesh triangles);
+    explicit Mesh(TriangleMesh triangles);
     ~Mesh() override;
 
     // The nearest hit at t >= 0, with the unit outward normal of the
@@ -36,10 +36,9 @@ public:
     QVector3D farthestPoint(const QVector3D& direction) const override;
     // Rejection sampling in the box, three draws of std::rand() per try.
     QVector3D randomPoint() const override;
-    void buildMesh() override;
     MeshData drawnMesh() const override { return meshData(); }
 
-    // The lists buildMesh uploads: three vertices of their own per triangle
+    // The lists it is drawn with: three vertices of their own per triangle
     // with the triangle's normal, so that faces look flat.
     MeshData meshData() const;
 

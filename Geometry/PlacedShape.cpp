@@ -8,6 +8,7 @@
 
 PlacedShape::PlacedShape(const Geometry* shape, const QMatrix4x4& placement)
     : placed(shape)
+    , matrix(placement)
     , identity(placement.isIdentity())
 {
     const QMatrix4x4 back = placement.inverted();

@@ -23,6 +23,8 @@ public:
 
     const Geometry* shape() const { return placed; }
     bool isIdentity() const { return identity; }
+    // The placement as it was given, before rounding.
+    const QMatrix4x4& placement() const { return matrix; }
 
     // The ray's parameter is the same in both spaces, so hits compare
     // across shapes; the normal is the unit outward normal in this space.
@@ -47,6 +49,7 @@ private:
     Intersection fromShape(const Intersection& local) const;
 
     const Geometry* placed;
+    QMatrix4x4 matrix;
     bool identity;
     // Rows of the 3x4 placement and of its inverse, and the matrix that
     // carries normals out of the shape (the inverse's transpose).

@@ -6,11 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 
-Sphere::Sphere(AbstractObject* parent, const Material& material)
-    : Geometry(parent, material)
-{
-}
-
 bool Sphere::contains(const QVector3D& point) const
 {
     return point.lengthSquared() <= 0.25f;
@@ -113,12 +108,4 @@ MeshData Sphere::meshData()
     for (unsigned int j = 0; j < 30; ++j)
         mesh.indices << 871 << 841 + j << 841 + ((j + 1) % 30);
     return mesh;
-}
-
-void Sphere::buildMesh()
-{
-    const MeshData mesh = meshData();
-    uploadVertices(mesh.vertices);
-    uploadNormals(mesh.normals);
-    uploadIndices(mesh.indices);
 }

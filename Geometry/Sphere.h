@@ -8,18 +8,15 @@
 class Sphere : public Geometry
 {
 public:
-    Sphere(AbstractObject* parent, const Material& material);
-
     bool intersect(const Ray& ray, Intersection& intersection) const override;
     bool contains(const QVector3D& point) const override;
     bool isConvex() const override { return true; }
     BoundingBox boundingBox() const override;
     QVector3D farthestPoint(const QVector3D& direction) const override;
     QVector3D randomPoint() const override;
-    void buildMesh() override;
     MeshData drawnMesh() const override { return meshData(); }
 
-    // The mesh lists that buildMesh uploads: two poles and 29 rings of 30
+    // The mesh lists it is drawn with: two poles and 29 rings of 30
     // vertices (872 in all) and 5220 indices.
     static MeshData meshData();
 };

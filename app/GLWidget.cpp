@@ -3,8 +3,8 @@
 #include "app/ViewDrag.h"
 
 #include "fluid/SPH.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
+#include "render/Camera.h"
+#include "render/Scene.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -116,7 +116,7 @@ void GLWidget::paintGL()
 
     // The surface once per frame at most, and only if the particles moved.
     const qint64 surfaceStart = clock.now();
-    frame.surfaceExtracted = fluid->updateSurface();
+    frame.surfaceExtracted = shownScene->fluidNode()->updateSurface();
     frame.surfaceSeconds = double(clock.now() - surfaceStart) * 1e-9;
 
     // Only frames that moved the liquid: a paused frame would repeat the
@@ -125,7 +125,7 @@ void GLWidget::paintGL()
     if (frameRecorder.isRecording() && !fluid->isFinite())
         frameRecorder.stop();
     if (frameRecorder.isRecording() && frame.steps > 0)
-        frameRecorder.recordFrame(*fluid, frame.simulatedSeconds);
+        frameRecorder.recordFrame(*shownScene, frame.simulatedSeconds);
     if (!fluid->isFinite())
         readoutVisible = true;
 
@@ -140,7 +140,7 @@ QString GLWidget::look() const
 {
     if (!shownScene)
         return QString();
-    const SPH* fluid = shownScene->fluid();
+    const FluidNode* fluid = shownScene->fluidNode();
     if (fluid->drawMode() == 0)
         return QStringLiteral("particles");
     return fluid->material().refracts() ? QStringLiteral("refracting") : QStringLiteral("surface");
@@ -213,11 +213,11 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
     switch (event->key()) {
     case Qt::Key_M:
         if (shownScene)
-            shownScene->fluid()->toggleDrawMode();
+            shownScene->fluidNode()->toggleDrawMode();
         break;
     case Qt::Key_R:
         if (shownScene)
-            shownScene->fluid()->toggleRefraction();
+            shownScene->fluidNode()->toggleRefraction();
         break;
     case Qt::Key_0:
         if (shownScene)
@@ -389,7 +389,7 @@ void GLWidget::mouseMoveEvent(QMouseEvent* event)
         if (rotateFluid) {
             // The fluid, and its container with it, turns about the scene
             // origin as the whole scene would have on screen.
-            QMatrix4x4& fluidMatrix = shownScene->fluid()->localMatrix();
+            QMatrix4x4& fluidMatrix = shownScene->fluid()->frame();
             fluidMatrix = rotation.inverted() * fluidMatrix;
         } else {
             // The camera orbits the origin at an unchanged distance.

@@ -3,8 +3,9 @@
 #include "app/ProgressBar.h"
 #include "export/RunExporter.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
 #include "scene/ScenePreset.h"
+#include "scene/Simulation.h"
+#include "surface/FluidSurface.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,37 +107,38 @@ int HeadlessRun::run()
     // Every scene draws its starting positions from its own seed, so the
     // liquid starts where the window's does.
     const ScenePreset& preset = settings.preset;
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Simulation> simulation;
     try {
-        scene = preset.createScene();
+        simulation = preset.createSimulation();
     } catch (const std::bad_alloc&) {
         say(QStringLiteral("not enough memory for %1 particles.").arg(preset.particleCount));
         removeCreatedFolders();
         return 1;
     }
-    SPH* fluid = scene->fluid();
+    SPH* fluid = &simulation->fluid();
+    FluidSurface& surface = simulation->surface();
     if (settings.maxParticles > 0)
         fluid->setMaxParticles(settings.maxParticles);
     if (settings.pourRate > 0.0f) {
         fluid->setPourRate(settings.pourRate);
         fluid->setPouring(true);
     }
-    fluid->localMatrix().rotate(settings.tilt, 0.0f, 0.0f, 1.0f);
-    scene->updateWorldMatrix();
-    // Surface mode extracts the surface before each frame is written: the
-    // surface PLY and the .vdb frames are cut from it.
-    if (settings.surface || settings.formats.vdb)
-        fluid->toggleDrawMode();
+    fluid->frame().rotate(settings.tilt, 0.0f, 0.0f, 1.0f);
+    // The surface PLY and the .vdb frames are cut from the surface, which
+    // is extracted before each frame is written.
+    const bool surfaceWanted = settings.surface || settings.formats.vdb;
     const float dt = settings.dt > 0.0f ? settings.dt : preset.maxTimeStep;
 
     // Wide enough frame numbers that every name of this run sorts in order.
     const int lastFrame = settings.steps / settings.every;
     const int digits = std::max(RunExporter::defaultDigits, int(QString::number(lastFrame).size()));
     RunExporter exporter(settings.out, settings.formats, digits);
-    exporter.describeScene(preset.label, *scene->camera(), *fluid);
+    exporter.describeScene(preset.label, simulation->cameraWorldMatrix(), ScenePreset::cameraFieldOfView, *fluid,
+                           surface.polygonizer());
     auto writeFrame = [&](int step) {
-        fluid->updateSurface();
-        return exporter.writeFrame(*fluid, double(step) * double(dt), settings.surface);
+        if (surfaceWanted)
+            surface.update();
+        return exporter.writeFrame(*fluid, surface.polygonizer(), double(step) * double(dt), settings.surface);
     };
 
     if (!writeFrame(0)) {

@@ -2,7 +2,7 @@
 
 #include "app/GLWidget.h"
 #include "app/MainWindowUi.h"
-#include "scene/Scene.h"
+#include "render/Scene.h"
 #include "fluid/SPH.h"
 #include "scene/SceneFile.h"
 
@@ -75,7 +75,7 @@ void MainWindow::step()
 bool MainWindow::addScene(const ScenePreset& preset, QString& error)
 {
     try {
-        scenes.push_back(preset.createScene());
+        scenes.push_back(std::make_unique<Scene>(preset));
     } catch (const std::bad_alloc&) {
         error = QStringLiteral("%1: not enough memory for %2 particles").arg(preset.label).arg(preset.particleCount);
         return false;

@@ -2,8 +2,8 @@
 
 #include "app/ViewDrag.h"
 #include "fluid/SPH.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
+#include "render/Camera.h"
+#include "render/Scene.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,6 +82,6 @@ void PushGesture::update(Scene& scene, float frameSeconds, bool paused)
     }
     // No faster than sound crosses the liquid, which its steps are made
     // to follow.
-    const float soundSpeed = std::sqrt(fluid->stiffness() / fluid->restDensity());
+    const float soundSpeed = std::sqrt(fluid->parameters().stiffness / fluid->restDensity());
     fluid->pusher().setTarget(local, frameSeconds, soundSpeed);
 }

@@ -2,7 +2,9 @@
 
 #include "export/RunExporter.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "render/Scene.h"
+#include "scene/Simulation.h"
+#include "surface/FluidSurface.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -43,7 +45,8 @@ void Recorder::start(Scene& scene)
     }
     directory = base.filePath(chosen);
     run = std::make_unique<RunExporter>(directory, formats);
-    run->describeScene(scene.preset().label, *scene.camera(), *scene.fluid());
+    run->describeScene(scene.preset().label, scene.camera()->worldMatrix(), scene.camera()->fieldOfView(),
+                       *scene.fluid(), scene.simulation().surface().polygonizer());
     time = 0.0;
     lastFrameCount = 0;
     std::fprintf(stderr, "lumeq: recording into %s\n", qPrintable(QDir::toNativeSeparators(directory)));
@@ -65,14 +68,16 @@ void Recorder::stop()
                  qPrintable(QDir::toNativeSeparators(directory)));
 }
 
-void Recorder::recordFrame(SPH& fluid, double seconds)
+void Recorder::recordFrame(Scene& scene, double seconds)
 {
     if (!run)
         return;
     time += seconds;
-    if (formats.vdb && fluid.drawMode() != 1)
-        fluid.surfacePolygonizer().extractSurface(fluid);
-    if (!run->writeFrame(fluid, time, fluid.drawMode() == 1)) {
+    FluidSurface& surface = scene.simulation().surface();
+    const bool showsSurface = scene.fluidNode()->drawMode() == 1;
+    if (formats.vdb && !showsSurface)
+        surface.update();
+    if (!run->writeFrame(*scene.fluid(), surface.polygonizer(), time, showsSurface)) {
         const QString why = run->errorText();
         // The collection lists the frames that are complete, if it can.
         run->finish();

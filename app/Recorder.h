@@ -10,7 +10,6 @@
 
 class RunExporter;
 class Scene;
-class SPH;
 
 // Recording in the window (E): every frame that steps the liquid is written
 // into a new folder under the user's documents folder, named after the
@@ -29,10 +28,10 @@ public:
     bool isRecording() const { return run != nullptr; }
 
     // After a frame's steps (and surface): writes the frame, `seconds` of
-    // liquid after the last one, with the surface PLY if the fluid shows
+    // liquid after the last one, with the surface PLY if the scene shows
     // it. The .vdb frames need the surface in either look: in the particle
     // look it is extracted here.
-    void recordFrame(SPH& fluid, double seconds);
+    void recordFrame(Scene& scene, double seconds);
 
     // The files the next recording writes per frame.
     void setFormats(const ExportFormats& chosen) { formats = chosen; }

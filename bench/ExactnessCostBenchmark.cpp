@@ -1,7 +1,7 @@
 #include "fluid/NeighbourSnapshot.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <benchmark/benchmark.h>
@@ -31,14 +31,14 @@ namespace {
 // settled for 200 steps.
 SPH& settledFluid(int index)
 {
-    static std::unique_ptr<Scene> scenes[2];
+    static std::unique_ptr<Simulation> scenes[2];
     if (!scenes[index]) {
-        scenes[index] = (index == 0 ? ScenePreset::sphere() : ScenePreset::sphereHighResolution()).createScene();
-        SPH& fluid = *scenes[index]->fluid();
+        scenes[index] = (index == 0 ? ScenePreset::sphere() : ScenePreset::sphereHighResolution()).createSimulation();
+        SPH& fluid = scenes[index]->fluid();
         for (int s = 0; s < 200; ++s)
             fluid.step(fluid.maxTimeStep());
     }
-    return *scenes[index]->fluid();
+    return scenes[index]->fluid();
 }
 
 // The symmetric passes over a fixed fluid. Per-thread sums, reduced after
@@ -64,8 +64,8 @@ public:
             forceSums.assign(size_t(threads) * 10 * n, 0.0f);
         }
         const Particle* particles = fluid.particleStore().constData();
-        const float h = fluid.smoothingLength(), h2 = fluid.smoothingLengthSquared();
-        const float c6 = fluid.poly6Coefficient(), cs = fluid.spikyCoefficient(), cv = fluid.viscosityCoefficient();
+        const float h = fluid.smoothingLength(), h2 = fluid.kernels().smoothingLengthSquared();
+        const float c6 = fluid.kernels().poly6Coefficient(), cs = fluid.kernels().spikyCoefficient(), cv = fluid.kernels().viscosityCoefficient();
         const float inverseRho0 = 1.0f / fluid.restDensity();
         const QVector3D g = fluid.localGravity();
         snapshot.resize(count);
@@ -186,8 +186,8 @@ public:
                     for (int f = 0; f < 10; ++f)
                         s[f] += forceSums[size_t(t) * 10 * n + 10 * size_t(i) + size_t(f)];
                 const float inverseS = 1.0f / s[0];
-                const float viscous = fluid.viscosity() * inverseS, stiff = fluid.stiffness() * inverseS,
-                            cohesive = fluid.surfaceTension() * inverseS;
+                const float viscous = fluid.parameters().viscosity * inverseS, stiff = fluid.parameters().stiffness * inverseS,
+                            cohesive = fluid.parameters().surfaceTension * inverseS;
                 for (int axis = 0; axis < 3; ++axis)
                     accelerations[3 * size_t(i) + size_t(axis)] =
                         (viscous * s[4 + axis] - stiff * s[1 + axis] - cohesive * s[7 + axis])

@@ -1,3 +1,4 @@
+#include "surface/FluidSurface.h"
 #include "export/LiquidVdbWriter.h"
 #include "export/ParticlePlyWriter.h"
 #include "export/ParticleVdbWriter.h"
@@ -5,7 +6,7 @@
 #include "export/SurfacePlyWriter.h"
 #include "export/VtpWriter.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <benchmark/benchmark.h>
@@ -41,26 +42,25 @@ std::atomic<long> allocations { 0 };
 
 struct Fluid
 {
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Simulation> scene;
     SPH* fluid = nullptr;
 };
 
 // Settled for 100 steps, tilted as a sloshing liquid is, surface extracted.
-SPH* settled(int sceneIndex)
+Simulation* settled(int sceneIndex)
 {
     static Fluid fluids[4];
     Fluid& made = fluids[sceneIndex];
     if (!made.scene) {
         std::srand(1);
-        made.scene = ScenePreset::all()[size_t(sceneIndex)].createScene();
-        made.fluid = made.scene->fluid();
-        made.fluid->localMatrix().rotate(20.0f, 0.0f, 0.0f, 1.0f);
-        made.scene->updateWorldMatrix();
+        made.scene = ScenePreset::all()[size_t(sceneIndex)].createSimulation();
+        made.fluid = &made.scene->fluid();
+        made.fluid->frame().rotate(20.0f, 0.0f, 0.0f, 1.0f);
         for (int s = 0; s < 100; ++s)
             made.fluid->step(made.fluid->maxTimeStep());
-        made.fluid->surfacePolygonizer().extractSurface(*made.fluid);
+        made.scene->surface().update();
     }
-    return made.fluid;
+    return made.scene.get();
 }
 
 void setCounters(benchmark::State& state, long allocated, double bytes)
@@ -72,7 +72,8 @@ void setCounters(benchmark::State& state, long allocated, double bytes)
 
 void BM_EncodeParticles(benchmark::State& state)
 {
-    SPH* fluid = settled(int(state.range(0)));
+    Simulation* scene = settled(int(state.range(0)));
+    SPH* fluid = &scene->fluid();
     VtpWriter vtp;
     ParticlePlyWriter ply;
     long allocated = 0;
@@ -88,38 +89,41 @@ void BM_EncodeParticles(benchmark::State& state)
 
 void BM_EncodeSurface(benchmark::State& state)
 {
-    SPH* fluid = settled(int(state.range(0)));
+    Simulation* scene = settled(int(state.range(0)));
+    SPH* fluid = &scene->fluid();
     SurfacePlyWriter ply;
     long allocated = 0;
     for (auto _ : state) {
         const long before = allocations.load();
-        ply.encode(fluid->surfacePolygonizer(), fluid->worldMatrix());
+        ply.encode(scene->surface().polygonizer(), fluid->worldMatrix());
         allocated += allocations.load() - before;
         benchmark::DoNotOptimize(ply.bytes().data());
     }
-    state.counters["triangles"] = double(fluid->surfacePolygonizer().vertexCount() / 3);
+    state.counters["triangles"] = double(scene->surface().polygonizer().vertexCount() / 3);
     setCounters(state, allocated, double(ply.bytes().size()));
 }
 
 void BM_EncodeLiquidVdb(benchmark::State& state)
 {
-    SPH* fluid = settled(int(state.range(0)));
+    Simulation* scene = settled(int(state.range(0)));
+    SPH* fluid = &scene->fluid();
     LiquidVdbWriter liquid;
     long allocated = 0;
     double time = 0.0;
     for (auto _ : state) {
         const long before = allocations.load();
-        liquid.encode(*fluid, time += 0.01);
+        liquid.encode(*fluid, scene->surface().polygonizer(), time += 0.01);
         allocated += allocations.load() - before;
         benchmark::DoNotOptimize(liquid.bytes().data());
     }
-    state.counters["triangles"] = double(fluid->surfacePolygonizer().vertexCount() / 3);
+    state.counters["triangles"] = double(scene->surface().polygonizer().vertexCount() / 3);
     setCounters(state, allocated, double(liquid.bytes().size()));
 }
 
 void BM_EncodeParticleVdb(benchmark::State& state)
 {
-    SPH* fluid = settled(int(state.range(0)));
+    Simulation* scene = settled(int(state.range(0)));
+    SPH* fluid = &scene->fluid();
     ParticleVdbWriter points;
     long allocated = 0;
     double time = 0.0;
@@ -138,7 +142,8 @@ void BM_EncodeParticleVdb(benchmark::State& state)
 // whether the formats are vdb alone (1) or the default vtp and ply (0).
 void BM_WriteFrame(benchmark::State& state)
 {
-    SPH* fluid = settled(int(state.range(0)));
+    Simulation* scene = settled(int(state.range(0)));
+    SPH* fluid = &scene->fluid();
     const bool surface = state.range(1) != 0;
     QTemporaryDir folder(state.range(2) ? QDir::tempPath() + QStringLiteral("/bench_export-XXXXXX")
                                         : QStringLiteral("/dev/shm/bench_export-XXXXXX"));
@@ -151,7 +156,7 @@ void BM_WriteFrame(benchmark::State& state)
     formats.vtp = formats.ply = !formats.vdb;
     RunExporter run(folder.path(), formats);
     // Warm up the buffers as a recording's first frame does.
-    if (!run.writeFrame(*fluid, 0.0, surface)) {
+    if (!run.writeFrame(*fluid, scene->surface().polygonizer(), 0.0, surface)) {
         state.SkipWithError("write failed");
         return;
     }
@@ -160,7 +165,7 @@ void BM_WriteFrame(benchmark::State& state)
     for (auto _ : state) {
         time += 0.01;
         const long before = allocations.load();
-        if (!run.writeFrame(*fluid, time, surface)) {
+        if (!run.writeFrame(*fluid, scene->surface().polygonizer(), time, surface)) {
             state.SkipWithError("write failed");
             break;
         }

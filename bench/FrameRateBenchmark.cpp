@@ -4,7 +4,7 @@
 #include "app/MainWindowUi.h"
 #include "app/WaitPolicy.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "render/Scene.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <algorithm>
@@ -53,9 +53,9 @@ int main(int argc, char** argv)
     const ScenePreset preset = ScenePreset::sphere().withParticleCount(particles);
     std::srand(1);
     const Clock::time_point start = Clock::now();
-    const std::unique_ptr<Scene> scene = preset.createScene();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
     const double setup = std::chrono::duration<double>(Clock::now() - start).count();
-    SPH& fluid = *scene->fluid();
+    SPH& fluid = scene->fluid();
     const float dt = preset.maxTimeStep;
     for (int s = 0; s < settle; ++s)
         fluid.step(dt);

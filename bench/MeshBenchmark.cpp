@@ -6,7 +6,7 @@
 #include "Geometry/Ray.h"
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 
@@ -61,7 +61,7 @@ void BM_LoadMesh(benchmark::State& state)
         mesh.fitIntoUnitBox();
         const qint64 read = timer.nsecsElapsed();
         triangles = mesh.triangles.size();
-        Mesh shape(nullptr, Material(), std::move(mesh));
+        Mesh shape(std::move(mesh));
         benchmark::DoNotOptimize(shape.boundingBox());
         readSeconds += 1e-9 * double(read);
         buildSeconds += 1e-9 * double(timer.nsecsElapsed() - read);
@@ -82,23 +82,23 @@ void BM_OpenMeshAsScene(benchmark::State& state)
         QString error;
         if (!SceneFile::open(path, preset, error))
             qFatal("%s", qPrintable(error));
-        const std::unique_ptr<Scene> scene = preset.createScene();
-        benchmark::DoNotOptimize(scene->fluid()->particleStore().count());
+        const std::unique_ptr<Simulation> scene = preset.createSimulation();
+        benchmark::DoNotOptimize(scene->fluid().particleStore().count());
     }
 }
 
 // The Sphere scene, settled for 200 steps, in its own analytic sphere or in
 // a mesh sphere of 20,000 triangles.
-std::unique_ptr<Scene> settle(bool meshed)
+std::unique_ptr<Simulation> settle(bool meshed)
 {
     ScenePreset preset = ScenePreset::sphere();
     if (meshed) {
         preset.container.kind = ShapeDescription::Kind::Mesh;
         preset.container.mesh = std::make_shared<const TriangleMesh>(MeshBuilder::sphere(stepRings, stepSegments));
     }
-    std::unique_ptr<Scene> scene = preset.createScene();
+    std::unique_ptr<Simulation> scene = preset.createSimulation();
     for (int s = 0; s < 200; ++s)
-        scene->fluid()->step(scene->fluid()->maxTimeStep());
+        scene->fluid().step(scene->fluid().maxTimeStep());
     return scene;
 }
 
@@ -109,12 +109,12 @@ std::unique_ptr<Scene> settle(bool meshed)
 // machine.
 void BM_MeshSphereStep(benchmark::State& state)
 {
-    static std::unique_ptr<Scene> analytic = settle(false);
-    static std::unique_ptr<Scene> meshed = settle(true);
+    static std::unique_ptr<Simulation> analytic = settle(false);
+    static std::unique_ptr<Simulation> meshed = settle(true);
     const int saved = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SPH& a = *analytic->fluid();
-    SPH& m = *meshed->fluid();
+    SPH& a = analytic->fluid();
+    SPH& m = meshed->fluid();
     const float dt = a.maxTimeStep();
     const int batch = 20;
     double seconds[2] = { 0.0, 0.0 };

@@ -1,7 +1,7 @@
 #include "fluid/SPH.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
+#include "render/Camera.h"
+#include "render/Scene.h"
 #include "scene/ScenePreset.h"
 
 #include <QApplication>
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
     view.show();
     view.makeCurrent();
     std::srand(1);
-    const std::unique_ptr<Scene> scene = ScenePreset::all()[size_t(index)].createScene();
+    const std::unique_ptr<Scene> scene = std::make_unique<Scene>(ScenePreset::all()[size_t(index)]);
     SPH& fluid = *scene->fluid();
     for (int s = 0; s < settle; ++s)
         fluid.step(fluid.maxTimeStep());
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         QElapsedTimer timer;
         timer.start();
-        fluid.draw(&meshes);
+        scene->fluidNode()->draw(&meshes);
         glFinish();
         // The first frames build the programs and grow the buffer.
         if (frame >= 3)

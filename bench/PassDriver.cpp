@@ -1,5 +1,6 @@
+#include "surface/FluidSurface.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <cstdio>
@@ -30,13 +31,13 @@ int main(int argc, char** argv)
         return 2;
     }
     std::srand(1);
-    const std::unique_ptr<Scene> scene = ScenePreset::all()[size_t(index)].createScene();
-    SPH& fluid = *scene->fluid();
+    const std::unique_ptr<Simulation> scene = ScenePreset::all()[size_t(index)].createSimulation();
+    SPH& fluid = scene->fluid();
     for (int s = 0; s < steps; ++s)
         fluid.step(fluid.maxTimeStep());
-    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    SurfacePolygonizer& polygonizer = scene->surface().polygonizer();
     for (int p = 0; p < passes; ++p)
-        polygonizer.extractSurface(fluid);
+        polygonizer.extractSurface(scene->surface().field());
 
     // FNV-1a over the particles and the triangles.
     unsigned long long hash = 0xcbf29ce484222325ull;

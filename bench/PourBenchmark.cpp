@@ -1,5 +1,5 @@
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 
@@ -52,8 +52,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_pour: %s\n", qPrintable(error));
         return 1;
     }
-    const std::unique_ptr<Scene> scene = preset.createScene();
-    SPH& fluid = *scene->fluid();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    SPH& fluid = scene->fluid();
     fluid.setMaxParticles(12000);
     fluid.setPourRate(1500.0f);
     const float dt = fluid.maxTimeStep();

@@ -1,5 +1,6 @@
+#include "surface/FluidSurface.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <benchmark/benchmark.h>
@@ -14,7 +15,7 @@ namespace {
 // The four scenes' fluids, each settled once (200 steps) before it is timed.
 struct SceneFluid
 {
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Simulation> scene;
     double candidatePairs = 0.0;
     double neighbourPairs = 0.0;
 };
@@ -26,8 +27,8 @@ SceneFluid* sceneFluid(int index)
         return fluids[index].get();
     auto made = std::make_unique<SceneFluid>();
     std::srand(1);
-    made->scene = ScenePreset::all()[size_t(index)].createScene();
-    SPH& fluid = *made->scene->fluid();
+    made->scene = ScenePreset::all()[size_t(index)].createSimulation();
+    SPH& fluid = made->scene->fluid();
     for (int s = 0; s < 200; ++s)
         fluid.step(fluid.maxTimeStep());
 
@@ -38,7 +39,7 @@ SceneFluid* sceneFluid(int index)
         for (const int cell : grid.neighbourCells(store[i].cell))
             for (const int j : grid.particlesInCell(cell)) {
                 made->candidatePairs += 1.0;
-                if ((store[i].position - store[j].position).lengthSquared() < fluid.smoothingLengthSquared())
+                if ((store[i].position - store[j].position).lengthSquared() < fluid.kernels().smoothingLengthSquared())
                     made->neighbourPairs += 1.0;
             }
     fluids[index] = std::move(made);
@@ -51,7 +52,7 @@ void BM_Step(benchmark::State& state)
     const int threads = int(state.range(1));
     const int saved = omp_get_max_threads();
     omp_set_num_threads(threads);
-    SPH& fluid = *scene->scene->fluid();
+    SPH& fluid = scene->scene->fluid();
     const float dt = fluid.maxTimeStep();
     for (auto _ : state)
         fluid.step(dt);

@@ -1,8 +1,9 @@
+#include "surface/FluidSurface.h"
 #include "fluid/NeighbourGrid.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
-#include "surface/ImplicitSurface.h"
+#include "Geometry/ImplicitSurface.h"
 #include "surface/SurfacePolygonizer.h"
 
 #include <benchmark/benchmark.h>
@@ -21,38 +22,38 @@ namespace {
 
 // The program's own scenes (rows of the scene list), each settled for 200
 // steps of its longest time step. Built on first use and kept for all runs.
-SPH& settledScene(int index)
+Simulation& settledScene(int index)
 {
-    static std::unique_ptr<Scene> scenes[8];
+    static std::unique_ptr<Simulation> scenes[8];
     if (!scenes[index]) {
         std::srand(1);
-        scenes[index] = ScenePreset::all()[size_t(index)].createScene();
-        SPH& fluid = *scenes[index]->fluid();
+        scenes[index] = ScenePreset::all()[size_t(index)].createSimulation();
+        SPH& fluid = scenes[index]->fluid();
         for (int s = 0; s < 200; ++s)
             fluid.step(fluid.maxTimeStep());
     }
-    return *scenes[index]->fluid();
+    return *scenes[index];
 }
 
 // The sphere scene (30 cells over 3000 particles) and the high-resolution
 // one (80 cells over 25,000).
-SPH& smallFluid()
+Simulation& smallFluid()
 {
     return settledScene(0);
 }
 
-SPH& largeFluid()
+Simulation& largeFluid()
 {
     return settledScene(3);
 }
 
-void extract(benchmark::State& state, SPH& fluid)
+void extract(benchmark::State& state, Simulation& scene)
 {
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    SurfacePolygonizer& polygonizer = scene.surface().polygonizer();
     for (auto _ : state) {
-        polygonizer.extractSurface(fluid);
+        polygonizer.extractSurface(scene.surface().field());
         benchmark::DoNotOptimize(polygonizer.vertices().constData());
     }
     state.counters["vertices"] = polygonizer.vertexCount();
@@ -62,10 +63,11 @@ void extract(benchmark::State& state, SPH& fluid)
 // Particles that one sampling pass looks at: those in the neighbour cells
 // of each node's grid cell. Sampling time over this is the field's cost
 // per particle.
-double candidatePairs(const SPH& fluid)
+double candidatePairs(const Simulation& scene)
 {
+    const SPH& fluid = scene.fluid();
     const NeighbourGrid& grid = fluid.grid();
-    const SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    const SurfacePolygonizer& polygonizer = scene.surface().polygonizer();
     double pairs = 0;
     for (const QVector3D& node : polygonizer.nodePositions())
         for (const int cell : grid.neighbourCells(grid.cellIndex(node)))
@@ -73,24 +75,24 @@ double candidatePairs(const SPH& fluid)
     return pairs;
 }
 
-void sample(benchmark::State& state, SPH& fluid)
+void sample(benchmark::State& state, Simulation& scene)
 {
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    SurfacePolygonizer& polygonizer = scene.surface().polygonizer();
     for (auto _ : state) {
-        polygonizer.sampleField(fluid);
+        polygonizer.sampleField(scene.surface().field());
         benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
     }
-    state.counters["pairs"] = candidatePairs(fluid);
+    state.counters["pairs"] = candidatePairs(scene);
     omp_set_num_threads(savedThreads);
 }
 
 // The serial walk alone, over a field sampled once.
-void walk(benchmark::State& state, SPH& fluid)
+void walk(benchmark::State& state, Simulation& scene)
 {
-    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
-    polygonizer.sampleField(fluid);
+    SurfacePolygonizer& polygonizer = scene.surface().polygonizer();
+    polygonizer.sampleField(scene.surface().field());
     const unsigned cells = polygonizer.cellCountX();
     for (auto _ : state) {
         polygonizer.clearTriangles();
@@ -106,7 +108,7 @@ void walk(benchmark::State& state, SPH& fluid)
 // The fluid's field over a flat copy of the same data: every cell's
 // particles stored contiguously (position and mass) in list order, and each
 // cell's neighbour list with the empty cells left out. The sums run in the
-// same order, so the values are bit for bit those of SPH::evaluate; the
+// same order, so the values are bit for bit those of SurfaceField::evaluate; the
 // difference in time is what the data layout costs the sampling.
 class FlatField : public ImplicitSurface
 {
@@ -135,7 +137,7 @@ public:
     void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override
     {
         const int cell = grid.cellIndex(point);
-        const float hSquared = sph.smoothingLengthSquared();
+        const float hSquared = sph.kernels().smoothingLengthSquared();
         float sum = 0.0f, gx = 0.0f, gy = 0.0f, gz = 0.0f;
         for (int k = neighbourStart[cell]; k < neighbourStart[cell + 1]; ++k) {
             const int n = neighbours[k];
@@ -145,8 +147,8 @@ public:
                 const float r2 = dx * dx + dy * dy + dz * dz;
                 if (!(hSquared > r2))
                     continue;
-                sum += p.mass * sph.poly6(r2);
-                const float f = sph.poly6GradientFactor(r2);
+                sum += p.mass * sph.kernels().poly6(r2);
+                const float f = sph.kernels().poly6GradientFactor(r2);
                 gx -= f * dx;
                 gy -= f * dy;
                 gz -= f * dz;
@@ -175,22 +177,22 @@ private:
 class NodeByNode : public ImplicitSurface
 {
 public:
-    explicit NodeByNode(const SPH& sph) : sph(sph) {}
+    explicit NodeByNode(const SurfaceField& field) : field(field) {}
     void evaluate(const QVector3D& point, float& value, QVector3D& gradient) const override
     {
-        sph.evaluate(point, value, gradient);
+        field.evaluate(point, value, gradient);
     }
 
 private:
-    const SPH& sph;
+    const SurfaceField& field;
 };
 
-void sampleByNode(benchmark::State& state, SPH& fluid)
+void sampleByNode(benchmark::State& state, Simulation& scene)
 {
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
-    const NodeByNode byNode(fluid);
+    SurfacePolygonizer& polygonizer = scene.surface().polygonizer();
+    const NodeByNode byNode(scene.surface().field());
     for (auto _ : state) {
         polygonizer.sampleField(byNode);
         benchmark::DoNotOptimize(polygonizer.nodeValues().constData());
@@ -198,13 +200,14 @@ void sampleByNode(benchmark::State& state, SPH& fluid)
     omp_set_num_threads(savedThreads);
 }
 
-void sampleFlat(benchmark::State& state, SPH& fluid)
+void sampleFlat(benchmark::State& state, Simulation& scene)
 {
+    SPH& fluid = scene.fluid();
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(0)));
-    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    SurfacePolygonizer& polygonizer = scene.surface().polygonizer();
     const FlatField flat(fluid);
-    polygonizer.sampleField(fluid);
+    polygonizer.sampleField(scene.surface().field());
     const QVector<float> reference = polygonizer.nodeValues();
     polygonizer.sampleField(flat);
     if (polygonizer.nodeValues() != reference)
@@ -219,12 +222,13 @@ void sampleFlat(benchmark::State& state, SPH& fluid)
 // One whole surface pass of a scene without GL: sampling and polygonisation.
 void BM_ScenePass(benchmark::State& state)
 {
-    SPH& fluid = settledScene(int(state.range(0)));
+    Simulation& scene = settledScene(int(state.range(0)));
+    SPH& fluid = scene.fluid();
     const int savedThreads = omp_get_max_threads();
     omp_set_num_threads(int(state.range(1)));
-    SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    SurfacePolygonizer& polygonizer = scene.surface().polygonizer();
     for (auto _ : state) {
-        polygonizer.extractSurface(fluid);
+        polygonizer.extractSurface(scene.surface().field());
         benchmark::DoNotOptimize(polygonizer.vertices().constData());
     }
     state.SetLabel(ScenePreset::all()[size_t(state.range(0))].label.toStdString());

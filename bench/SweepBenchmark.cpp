@@ -1,5 +1,6 @@
+#include "surface/FluidSurface.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <omp.h>
@@ -48,7 +49,7 @@ std::pair<double, double> interleavedMedians(int runs, Work work)
 
 struct Fluid
 {
-    std::unique_ptr<Scene> scene;
+    std::unique_ptr<Simulation> scene;
     SPH* sph;
     float dt;
 
@@ -59,8 +60,8 @@ struct Fluid
         ScenePreset preset = ScenePreset::sphere().withParticleCount(particles);
         preset.surfaceCells = { { surfaceCells, surfaceCells, surfaceCells } };
         std::srand(1);
-        scene = preset.createScene();
-        sph = scene->fluid();
+        scene = preset.createSimulation();
+        sph = &scene->fluid();
         dt = preset.maxTimeStep;
         const int settle = int(std::lround(0.4 / dt));
         for (int s = 0; s < settle; ++s)
@@ -76,7 +77,7 @@ struct Fluid
         for (int i = 0; i < store.count(); ++i)
             for (const int cell : grid.neighbourCells(store[i].cell))
                 for (const int j : grid.particlesInCell(cell))
-                    pairs += (store[i].position - store[j].position).lengthSquared() < sph->smoothingLengthSquared();
+                    pairs += (store[i].position - store[j].position).lengthSquared() < sph->kernels().smoothingLengthSquared();
         return pairs / store.count();
     }
 };
@@ -88,9 +89,10 @@ std::pair<double, double> stepTimes(Fluid& fluid)
 
 std::pair<double, double> surfaceTimes(Fluid& fluid)
 {
-    SurfacePolygonizer& polygonizer = fluid.sph->surfacePolygonizer();
-    polygonizer.extractSurface(*fluid.sph);
-    return interleavedMedians(5, [&] { polygonizer.extractSurface(*fluid.sph); });
+    SurfacePolygonizer& polygonizer = fluid.scene->surface().polygonizer();
+    const SurfaceField& field = fluid.scene->surface().field();
+    polygonizer.extractSurface(field);
+    return interleavedMedians(5, [&] { polygonizer.extractSurface(field); });
 }
 
 } // namespace
@@ -127,7 +129,7 @@ int main(int argc, char** argv)
         Fluid fluid(3000, cells);
         const auto [surface1, surface2] = surfaceTimes(fluid);
         const double nodes = std::pow(cells + 1.0, 3.0);
-        std::fprintf(out, "%u %.0f %d %.3f %.3f\n", cells, nodes, fluid.sph->surfacePolygonizer().vertexCount(),
+        std::fprintf(out, "%u %.0f %d %.3f %.3f\n", cells, nodes, fluid.scene->surface().polygonizer().vertexCount(),
                      surface1, surface2);
         std::fflush(out);
         std::fprintf(stderr, "%u cells: surface %.2f / %.2f ms\n", cells, surface1, surface2);

@@ -10,6 +10,8 @@
 #include "export/FluidDensityField.h"
 #include "export/VdbArchive.h"
 #include "fluid/SPH.h"
+#include "fluid/SurfaceField.h"
+#include "surface/SurfacePolygonizer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -55,12 +57,12 @@ float sampledField(const SurfacePolygonizer& surface, const QVector3D& point)
 // in from the outside, which would fill the bubbles that the surface
 // encloses; here the distance comes from the triangles and the side from
 // the sampled field, so that a bubble stays a hole.
-FloatGrid::Ptr levelSet(const SPH& fluid, const openvdb::math::Transform& transform, float background)
+FloatGrid::Ptr levelSet(const SPH& fluid, const SurfacePolygonizer& surface, const openvdb::math::Transform& transform,
+                        float background)
 {
     // The triangle soup, mapped to the world and on to the grid's index
     // space: vertex k of triangle t is 3t + k.
-    const SurfacePolygonizer& surface = fluid.surfacePolygonizer();
-    const QMatrix4x4& frame = fluid.worldMatrix();
+    const QMatrix4x4 frame = fluid.worldMatrix();
     const int count = surface.vertexCount();
     if (count < 3)
         return FloatGrid::create(background);
@@ -97,19 +99,19 @@ FloatGrid::Ptr levelSet(const SPH& fluid, const openvdb::math::Transform& transf
 
 } // namespace
 
-double LiquidVdbWriter::voxelSize(const SPH& fluid)
+double LiquidVdbWriter::voxelSize(const SurfacePolygonizer& surface)
 {
-    const QVector3D cell = fluid.surfacePolygonizer().cellSize();
+    const QVector3D cell = surface.cellSize();
     return double(std::min({ cell.x(), cell.y(), cell.z() }));
 }
 
-void LiquidVdbWriter::encode(const SPH& fluid, double time)
+void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygonizer, double time)
 {
     VdbArchive::initialise();
-    const double voxel = voxelSize(fluid);
+    const double voxel = voxelSize(polygonizer);
     const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxel);
 
-    FloatGrid::Ptr surface = levelSet(fluid, *transform, float(voxel * double(halfWidth)));
+    FloatGrid::Ptr surface = levelSet(fluid, polygonizer, *transform, float(voxel * double(halfWidth)));
     surface->setTransform(transform);
     surface->setGridClass(openvdb::GRID_LEVEL_SET);
     surface->setName("surface");
@@ -117,7 +119,7 @@ void LiquidVdbWriter::encode(const SPH& fluid, double time)
     // The fog's box: the voxels within h of a particle, found from the
     // particles' bounds in the world with a voxel to spare.
     const ParticleStore& store = fluid.particleStore();
-    const QMatrix4x4& frame = fluid.worldMatrix();
+    const QMatrix4x4 frame = fluid.worldMatrix();
     const int count = store.count();
     FloatGrid::Ptr density = FloatGrid::create(0.0f);
     if (count > 0) {
@@ -167,7 +169,7 @@ void LiquidVdbWriter::encode(const SPH& fluid, double time)
     density->setTransform(transform);
     density->setGridClass(openvdb::GRID_FOG_VOLUME);
     density->setName("density");
-    density->insertMeta("surface_level", openvdb::FloatMetadata(float(SPH::surfaceDensityFraction)));
+    density->insertMeta("surface_level", openvdb::FloatMetadata(float(SurfaceField::surfaceDensityFraction)));
     density->insertMeta("rest_density", openvdb::FloatMetadata(fluid.restDensity()));
 
     for (const FloatGrid::Ptr& grid : { surface, density })
@@ -175,8 +177,8 @@ void LiquidVdbWriter::encode(const SPH& fluid, double time)
     VdbArchive::encode({ surface, density }, time, buffer);
 }
 
-bool LiquidVdbWriter::write(const QString& path, const SPH& fluid, double time)
+bool LiquidVdbWriter::write(const QString& path, const SPH& fluid, const SurfacePolygonizer& surface, double time)
 {
-    encode(fluid, time);
+    encode(fluid, surface, time);
     return buffer.saveAs(path, error);
 }

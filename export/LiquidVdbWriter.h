@@ -8,6 +8,7 @@
 #include <vector>
 
 class SPH;
+class SurfacePolygonizer;
 
 // One frame of the liquid as an OpenVDB file that Blender and Houdini load
 // as an animated volume, in the world frame (metres, y up):
@@ -24,13 +25,13 @@ public:
     // Narrow-band half width of the level set, in voxels.
     static constexpr float halfWidth = 3.0f;
 
-    // Builds the file in memory from the fluid's particles, its extracted
-    // surface and its world matrix.
-    void encode(const SPH& fluid, double time);
-    bool write(const QString& path, const SPH& fluid, double time);
+    // Builds the file in memory from the fluid's particles, the surface
+    // extracted from them and the fluid's world matrix.
+    void encode(const SPH& fluid, const SurfacePolygonizer& surface, double time);
+    bool write(const QString& path, const SPH& fluid, const SurfacePolygonizer& surface, double time);
 
-    // The voxel edge for a fluid, in metres.
-    static double voxelSize(const SPH& fluid);
+    // The voxel edge for a surface's grid, in metres.
+    static double voxelSize(const SurfacePolygonizer& surface);
 
     const ExportBuffer& bytes() const { return buffer; }
     const QString& errorText() const { return error; }

@@ -3,10 +3,10 @@
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
 #include "Geometry/MeshData.h"
+#include "Geometry/PlacedShape.h"
 #include "Geometry/Sphere.h"
-#include "export/LiquidVdbWriter.h"
 #include "fluid/SPH.h"
-#include "scene/Camera.h"
+#include "fluid/SurfaceField.h"
 
 #include <QJsonDocument>
 
@@ -17,9 +17,10 @@ QJsonArray vector(const QVector3D& v)
     return QJsonArray { double(v.x()), double(v.y()), double(v.z()) };
 }
 
-// A shape as triangles in the fluid's frame: placed by its local matrix.
-QJsonObject shapeMesh(const Geometry* shape)
+// A shape as triangles in the fluid's frame: placed as it stands there.
+QJsonObject shapeMesh(const PlacedShape& placed)
 {
+    const Geometry* shape = placed.shape();
     QJsonObject object;
     const char* name = dynamic_cast<const Sphere*>(shape)     ? "sphere"
                        : dynamic_cast<const Cylinder*>(shape) ? "cylinder"
@@ -27,7 +28,7 @@ QJsonObject shapeMesh(const Geometry* shape)
                                                               : "mesh";
     object.insert(QStringLiteral("shape"), QLatin1String(name));
     const MeshData mesh = shape->drawnMesh();
-    const QMatrix4x4& placement = shape->localMatrix();
+    const QMatrix4x4& placement = placed.placement();
     QJsonArray vertices;
     for (const QVector3D& v : mesh.vertices)
         vertices.append(vector(placement.map(v)));
@@ -41,28 +42,29 @@ QJsonObject shapeMesh(const Geometry* shape)
 
 } // namespace
 
-RunDescription::RunDescription(const QString& sceneName, const Camera& camera, const SPH& fluid)
+RunDescription::RunDescription(const QString& sceneName, const QMatrix4x4& camera, float fieldOfView,
+                               const SPH& fluid, double voxelSize)
 {
     // Camera space looks down -z with y up.
-    const QMatrix4x4& eye = camera.worldMatrix();
+    const QMatrix4x4& eye = camera;
     const QVector3D position = eye.map(QVector3D(0.0f, 0.0f, 0.0f));
     QJsonObject view;
     view.insert(QStringLiteral("eye"), vector(position));
     view.insert(QStringLiteral("look_at"), vector(position + eye.mapVector(QVector3D(0.0f, 0.0f, -1.0f))));
     view.insert(QStringLiteral("up"), vector(eye.mapVector(QVector3D(0.0f, 1.0f, 0.0f))));
-    view.insert(QStringLiteral("vertical_fov_degrees"), double(camera.fieldOfView()));
+    view.insert(QStringLiteral("vertical_fov_degrees"), double(fieldOfView));
 
     head.insert(QStringLiteral("format"), QStringLiteral("lumeq run 1"));
     head.insert(QStringLiteral("scene"), sceneName);
     head.insert(QStringLiteral("units"), QStringLiteral("metres, seconds, kg/m^3; y up"));
     head.insert(QStringLiteral("rest_density"), double(fluid.restDensity()));
-    head.insert(QStringLiteral("surface_level"), SPH::surfaceDensityFraction);
-    head.insert(QStringLiteral("voxel_size"), LiquidVdbWriter::voxelSize(fluid));
+    head.insert(QStringLiteral("surface_level"), SurfaceField::surfaceDensityFraction);
+    head.insert(QStringLiteral("voxel_size"), voxelSize);
     head.insert(QStringLiteral("camera"), view);
-    head.insert(QStringLiteral("container"), shapeMesh(fluid.container()));
+    head.insert(QStringLiteral("container"), shapeMesh(fluid.placedContainer()));
     QJsonArray obstacles;
     for (const PlacedShape& obstacle : fluid.obstacles())
-        obstacles.append(shapeMesh(obstacle.shape()));
+        obstacles.append(shapeMesh(obstacle));
     head.insert(QStringLiteral("obstacles"), obstacles);
 }
 

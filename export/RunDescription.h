@@ -8,7 +8,6 @@
 #include <QMatrix4x4>
 #include <QString>
 
-class Camera;
 class SPH;
 
 // run.json: what a renderer needs besides the volumes to show a run as the
@@ -22,7 +21,11 @@ class SPH;
 class RunDescription
 {
 public:
-    RunDescription(const QString& sceneName, const Camera& camera, const SPH& fluid);
+    // The camera by its placement in the world (camera space looks down -z
+    // with y up) and its vertical field of view in degrees; the voxel size
+    // of the run's .vdb frames.
+    RunDescription(const QString& sceneName, const QMatrix4x4& camera, float fieldOfView, const SPH& fluid,
+                   double voxelSize);
 
     void appendFrame(double time, const QMatrix4x4& fluidToWorld, const QString& liquidFile,
                      const QString& particleFile);

@@ -1,6 +1,7 @@
 #include "export/RunExporter.h"
 
 #include "fluid/SPH.h"
+#include "surface/SurfacePolygonizer.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,10 +22,12 @@ RunExporter::RunExporter(const QString& folder, const ExportFormats& formats, in
 
 RunExporter::~RunExporter() = default;
 
-void RunExporter::describeScene(const QString& sceneName, const Camera& camera, const SPH& fluid)
+void RunExporter::describeScene(const QString& sceneName, const QMatrix4x4& camera, float fieldOfView,
+                                const SPH& fluid, const SurfacePolygonizer& surface)
 {
     if (chosen.vdb)
-        description = std::make_unique<RunDescription>(sceneName, camera, fluid);
+        description = std::make_unique<RunDescription>(sceneName, camera, fieldOfView, fluid,
+                                                        LiquidVdbWriter::voxelSize(surface));
 }
 
 QString RunExporter::fileName(const char* stem, int frame, const char* suffix) const
@@ -34,10 +37,10 @@ QString RunExporter::fileName(const char* stem, int frame, const char* suffix) c
     return QString::fromLatin1(name);
 }
 
-bool RunExporter::writeFrame(const SPH& fluid, double time, bool withSurface)
+bool RunExporter::writeFrame(const SPH& fluid, const SurfacePolygonizer& surface, double time, bool withSurface)
 {
     const QString prefix = directory + QLatin1Char('/');
-    const QMatrix4x4& frame = fluid.worldMatrix();
+    const QMatrix4x4 frame = fluid.worldMatrix();
     const ParticleStore& particles = fluid.particleStore();
     const float restDensity = fluid.restDensity();
     // A frame is all there or not at all: the files it did write go again.
@@ -62,7 +65,7 @@ bool RunExporter::writeFrame(const SPH& fluid, double time, bool withSurface)
         written << path;
         if (withSurface) {
             const QString surfacePath = prefix + fileName("surface", frames, "ply");
-            if (!surfacePly.write(surfacePath, fluid.surfacePolygonizer(), frame))
+            if (!surfacePly.write(surfacePath, surface, frame))
                 return fail(surfacePly.errorText());
             written << surfacePath;
         }
@@ -70,7 +73,7 @@ bool RunExporter::writeFrame(const SPH& fluid, double time, bool withSurface)
     const QString liquidName = fileName("liquid", frames, "vdb");
     const QString particleName = fileName("particles", frames, "vdb");
     if (chosen.vdb) {
-        if (!liquidVdb.write(prefix + liquidName, fluid, time))
+        if (!liquidVdb.write(prefix + liquidName, fluid, surface, time))
             return fail(liquidVdb.errorText());
         written << prefix + liquidName;
         if (!particleVdb.write(prefix + particleName, particles, frame, restDensity, double(fluid.smoothingLength()),

@@ -15,8 +15,8 @@
 
 #include <memory>
 
-class Camera;
 class SPH;
+class SurfacePolygonizer;
 
 // The files of one run, in one folder, in the formats chosen. Frame k is
 //   frame_<k>.vtp      the particles, for ParaView (vtp);
@@ -49,18 +49,20 @@ public:
     static constexpr int indexIntervalMilliseconds = 1000;
 
     // The scene a vdb run describes in run.json, with its camera as it
-    // stands now; called before the first frame. Without it no run.json is
-    // written.
-    void describeScene(const QString& sceneName, const Camera& camera, const SPH& fluid);
+    // stands now (its placement in the world and its vertical field of view
+    // in degrees) and the surface's grid; called before the first frame.
+    // Without it no run.json is written.
+    void describeScene(const QString& sceneName, const QMatrix4x4& camera, float fieldOfView, const SPH& fluid,
+                       const SurfacePolygonizer& surface);
 
     // Writes the next frame of `fluid` at `time` seconds, with the surface
     // PLY if `withSurface` and PLY is among the formats. Positions are in
-    // the fluid's world frame as last updated. The surface (for the PLY and
-    // for the .vdb) is the one the caller last extracted. On failure returns
+    // the fluid's world frame. The surface (for the PLY and for the .vdb)
+    // is the one the caller last extracted. On failure returns
     // false and errorText() says which file and why; every file under a
     // final name is still complete, and the failed frame's other files are
     // removed.
-    bool writeFrame(const SPH& fluid, double time, bool withSurface);
+    bool writeFrame(const SPH& fluid, const SurfacePolygonizer& surface, double time, bool withSurface);
     // Writes the collection and the description if they lack frames: at
     // the end of a run or recording, also one that failed, so that they
     // list every complete frame.

@@ -1,8 +1,9 @@
 #include "fluid/FieldSampler.h"
 
+#include "Geometry/NodeLattice.h"
 #include "fluid/NeighbourGrid.h"
 #include "fluid/SPH.h"
-#include "surface/SurfacePolygonizer.h"
+#include "fluid/SurfaceField.h"
 
 #include "fluid/Lanes.h"
 
@@ -116,7 +117,7 @@ void FieldSampler::setInstructionSet(Lanes::InstructionSet set)
     kernels = set;
 }
 
-bool FieldSampler::sample(const SPH& fluid, const SurfacePolygonizer& nodes, float* values, QVector3D* gradients)
+bool FieldSampler::sample(const SPH& fluid, const NodeLattice& nodes, float* values, QVector3D* gradients)
 {
     const NeighbourGrid& grid = fluid.grid();
     const int nodesX = int(nodes.cellCountX()) + 1;
@@ -198,8 +199,9 @@ bool FieldSampler::sample(const SPH& fluid, const SurfacePolygonizer& nodes, flo
 
     const ChunkWork work { nodeX, nodeY, nodeZ, cellOfNodeX, cellOfNodeY, cellOfNodeZ, widestX, &snapshot,
                            sources.data(), nodesX, nodesY, nodesZ, rowStride, cellsX, cellsY, cellsZ, reachY,
-                           reachZ, fluid.smoothingLength(), fluid.smoothingLengthSquared(),
-                           fluid.poly6Coefficient(), -3.0f * fluid.poly6Coefficient(), fluid.restDensity(),
+                           reachZ, fluid.kernels().smoothingLength(), fluid.kernels().smoothingLengthSquared(),
+                           fluid.kernels().poly6Coefficient(), -3.0f * fluid.kernels().poly6Coefficient(),
+                           fluid.restDensity(),
                            1.0f / nodes.cellSize().x(), 1.0f / nodes.cellSize().y(), 1.0f / nodes.cellSize().z() };
 
     // Each chunk of planes belongs to one thread, which adds every

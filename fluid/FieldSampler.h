@@ -9,17 +9,16 @@
 #include <vector>
 
 class NeighbourGrid;
+class NodeLattice;
 class SPH;
-class SurfacePolygonizer;
 
-// Samples the fluid's surface field at every node of a polygoniser's grid
-// at once. Instead of asking each node for the particles of its neighbour
+// Samples the fluid's surface field at every node of a lattice at once. Instead of asking each node for the particles of its neighbour
 // cells, every particle adds its share to the few hundred nodes within h of
 // it, sixteen nodes of a row at a time; nodes that no particle reaches are
 // left at the empty field. The particles are taken in the snapshot's slot
 // order, which is each node's own neighbour walk order (grid cells in list
 // order, each cell's list in order), so the results are those of
-// SPH::evaluate to the last bit.
+// SurfaceField::evaluate to the last bit.
 class FieldSampler
 {
 public:
@@ -28,7 +27,7 @@ public:
     // Fills values and gradients (one per node, in node order). Returns
     // false, having written nothing, for grids too large for its tables.
     // Runs one parallel region; call it from one thread at a time.
-    bool sample(const SPH& fluid, const SurfacePolygonizer& nodes, float* values, QVector3D* gradients);
+    bool sample(const SPH& fluid, const NodeLattice& nodes, float* values, QVector3D* gradients);
 
     // Built for each instruction set (InstructionSet.h), each with the same bits;
     // the widest the processor has unless told otherwise.

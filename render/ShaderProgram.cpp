@@ -1,7 +1,7 @@
 #include "render/ShaderProgram.h"
 
 #include "render/Material.h"
-#include "scene/Camera.h"
+#include "render/Camera.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -5,7 +5,6 @@
 #include "Geometry/PlacedShape.h"
 #include "Geometry/TriangleMesh.h"
 #include "fluid/SPH.h"
-#include "render/Material.h"
 #include "scene/JsonSourceMap.h"
 #include "scene/LiquidRegion.h"
 #include "scene/ScenePreset.h"
@@ -485,13 +484,13 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         return false;
 
     // Where the liquid starts, and so how much of it there is.
-    const std::unique_ptr<Geometry> container = preset.container.makeShape(nullptr, Material());
-    const PlacedShape placedContainer(container.get(), container->localMatrix());
+    const std::unique_ptr<Geometry> container = preset.container.makeShape();
+    const PlacedShape placedContainer(container.get(), preset.container.placement());
     std::vector<std::unique_ptr<Geometry>> obstacleShapes;
     std::vector<PlacedShape> placedObstacles;
     for (const ShapeDescription& described : preset.obstacles) {
-        obstacleShapes.push_back(described.makeShape(nullptr, Material()));
-        placedObstacles.emplace_back(obstacleShapes.back().get(), obstacleShapes.back()->localMatrix());
+        obstacleShapes.push_back(described.makeShape());
+        placedObstacles.emplace_back(obstacleShapes.back().get(), described.placement());
     }
     const LiquidRegion region(placedContainer, placedObstacles, preset.boxes.empty() ? preset.fill : 1.0f,
                               preset.boxes);

@@ -1,7 +1,7 @@
 #include "scene/ScenePreset.h"
 
-#include "scene/Scene.h"
 #include "scene/SceneFile.h"
+#include "scene/Simulation.h"
 
 #include <QtMath>
 
@@ -89,7 +89,29 @@ QVector3D ScenePreset::cameraEye() const
                      float(-d * std::cos(azimuth) * std::cos(elevation)));
 }
 
-std::unique_ptr<Scene> ScenePreset::createScene() const
+QMatrix4x4 ScenePreset::cameraPlacement() const
 {
-    return std::make_unique<Scene>(*this);
+    QMatrix4x4 view;
+    view.lookAt(cameraEye(), QVector3D(0.0f, 0.0f, 0.0f), QVector3D(0.0f, 1.0f, 0.0f));
+    return view.inverted();
+}
+
+FluidParameters ScenePreset::fluidParameters() const
+{
+    FluidParameters parameters;
+    parameters.restDensity = restDensity;
+    parameters.viscosity = viscosity;
+    parameters.stiffness = stiffness;
+    parameters.surfaceTension = surfaceTension;
+    parameters.gravity = gravity;
+    parameters.smoothingLength = smoothingLength;
+    parameters.maxTimeStep = maxTimeStep;
+    parameters.gridCells = gridCells;
+    parameters.surfaceCells = surfaceCells;
+    return parameters;
+}
+
+std::unique_ptr<Simulation> ScenePreset::createSimulation() const
+{
+    return std::make_unique<Simulation>(*this);
 }

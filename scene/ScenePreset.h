@@ -2,8 +2,10 @@
 #define LUMEQ_SCENEPRESET_H
 
 #include "Geometry/BoundingBox.h"
+#include "fluid/FluidParameters.h"
 #include "scene/ShapeDescription.h"
 
+#include <QMatrix4x4>
 #include <QString>
 #include <QVector>
 #include <QVector3D>
@@ -12,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-class Scene;
+class Simulation;
 
 // Everything one scene is made from: its container and obstacles, where
 // its liquid starts, the liquid's constants, the grids and the starting
@@ -82,10 +84,18 @@ struct ScenePreset
     // viscosity damp a velocity difference past its reversal.
     float longestStableStep() const;
 
+    // The liquid's constants and grids, as the fluid takes them.
+    FluidParameters fluidParameters() const;
+
+    // The camera's vertical field of view, in degrees.
+    static constexpr float cameraFieldOfView = 45.0f;
     // Where the camera stands.
     QVector3D cameraEye() const;
+    // The camera's placement: from camera space (looking down -z, y up) to
+    // the world, looking at the origin from cameraEye().
+    QMatrix4x4 cameraPlacement() const;
 
-    std::unique_ptr<Scene> createScene() const;
+    std::unique_ptr<Simulation> createSimulation() const;
 };
 
 #endif

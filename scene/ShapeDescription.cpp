@@ -22,24 +22,23 @@ QMatrix4x4 ShapeDescription::placement() const
     return matrix;
 }
 
-std::unique_ptr<Geometry> ShapeDescription::makeShape(AbstractObject* parent, const Material& material) const
+std::unique_ptr<Geometry> ShapeDescription::makeShape() const
 {
     std::unique_ptr<Geometry> shape;
     switch (kind) {
     case Kind::Sphere:
-        shape = std::make_unique<Sphere>(parent, material);
+        shape = std::make_unique<Sphere>();
         break;
     case Kind::Cube:
-        shape = std::make_unique<Cube>(parent, material);
+        shape = std::make_unique<Cube>();
         break;
     case Kind::Cylinder:
-        shape = std::make_unique<Cylinder>(parent, material);
+        shape = std::make_unique<Cylinder>();
         break;
     case Kind::Mesh:
-        shape = std::make_unique<Mesh>(parent, material, *mesh);
+        shape = std::make_unique<Mesh>(*mesh);
         break;
     }
-    shape->localMatrix() = placement();
     return shape;
 }
 

@@ -7,9 +7,7 @@
 
 #include <memory>
 
-class AbstractObject;
 class Geometry;
-class Material;
 struct TriangleMesh;
 
 // One shape of a scene, a container or an obstacle: which shape, and where
@@ -35,8 +33,8 @@ struct ShapeDescription
 
     // Scale first, then the three turns, then the move.
     QMatrix4x4 placement() const;
-    // The shape as a scene node, placed by its local matrix.
-    std::unique_ptr<Geometry> makeShape(AbstractObject* parent, const Material& material) const;
+    // The shape in its own space; placement() sets it into the liquid's.
+    std::unique_ptr<Geometry> makeShape() const;
 
     // "sphere", "cube", "cylinder" or "mesh".
     static const char* kindName(Kind kind);

@@ -1,7 +1,6 @@
 #include "surface/SurfacePolygonizer.h"
 
-#include "render/ShaderProgram.h"
-#include "surface/ImplicitSurface.h"
+#include "Geometry/ImplicitSurface.h"
 
 #include <QtGlobal>
 
@@ -258,33 +257,13 @@ __attribute__((target_clones("avx2", "default"))) void writeLayer(const SurfaceP
 
 SurfacePolygonizer::SurfacePolygonizer(const BoundingBox& bounds, unsigned cellsX, unsigned cellsY,
                                        unsigned cellsZ)
-    : box(bounds),
+    : nodes(bounds, cellsX, cellsY, cellsZ),
       cellsX(cellsX),
       cellsY(cellsY),
       cellsZ(cellsZ),
-      cellSizeX(0.0f),
-      cellSizeY(0.0f),
-      cellSizeZ(0.0f),
       vertexTotal(0)
 {
-    // The cell sizes divide by the counts; a caller passing 0 is a bug.
-    if (cellsX == 0 || cellsY == 0 || cellsZ == 0)
-        qFatal("SurfacePolygonizer: every cell count must be at least 1");
-
-    cellSizeX = (box.max().x() - box.min().x()) / float(cellsX);
-    cellSizeY = (box.max().y() - box.min().y()) / float(cellsY);
-    cellSizeZ = (box.max().z() - box.min().z()) / float(cellsZ);
-
     layerVertices.assign(cellsZ + 1, 0);
-}
-
-QVector3D SurfacePolygonizer::nodePosition(unsigned x, unsigned y, unsigned z) const
-{
-    // Each product is rounded to a float before the corner is added.
-    const float dx = float(x) * cellSizeX;
-    const float dy = float(y) * cellSizeY;
-    const float dz = float(z) * cellSizeZ;
-    return QVector3D(box.min().x() + dx, box.min().y() + dy, box.min().z() + dz);
 }
 
 void SurfacePolygonizer::makeNodes() const
@@ -301,13 +280,6 @@ void SurfacePolygonizer::makeNodes() const
         for (unsigned y = 0; y <= cellsY; ++y)
             for (unsigned x = 0; x <= cellsX; ++x)
                 out[n++] = nodePosition(x, y, z);
-}
-
-void SurfacePolygonizer::drawSurface(const QMatrix4x4& modelMatrix, ShaderProgram* program,
-                                     const ImplicitSurface& surface)
-{
-    extractSurface(surface);
-    renderTriangles(modelMatrix, program);
 }
 
 void SurfacePolygonizer::extractSurface(const ImplicitSurface& surface)
@@ -384,7 +356,7 @@ void SurfacePolygonizer::sampleField(const ImplicitSurface& surface)
     const QVector3D* point = positions.constData();
     float* value = values.data();
     QVector3D* gradient = gradients.data();
-    if (surface.sampleGrid(*this, value, gradient))
+    if (surface.sampleGrid(nodes, value, gradient))
         return;
     const int planes = int(cellsZ) + 1;
     const int rowLength = int(cellsX) + 1;
@@ -402,18 +374,6 @@ void SurfacePolygonizer::sampleField(const ImplicitSurface& surface)
             }
         }
     }
-}
-
-void SurfacePolygonizer::renderTriangles(const QMatrix4x4& modelMatrix, ShaderProgram* program)
-{
-    program->setModelMatrix(modelMatrix);
-    program->enableVertexArray();
-    program->enableNormalArray();
-    program->setVertexArray(vertexArray.constData());
-    program->setNormalArray(normalArray.constData());
-    glDrawArrays(GL_TRIANGLES, 0, vertexTotal);
-    program->disableVertexArray();
-    program->disableNormalArray();
 }
 
 void SurfacePolygonizer::polygonizeCell(unsigned i, unsigned j, unsigned k)

@@ -2,46 +2,38 @@
 #define LUMEQ_SURFACEPOLYGONIZER_H
 
 #include "Geometry/BoundingBox.h"
+#include "Geometry/NodeLattice.h"
 
-#include <QMatrix4x4>
 #include <QVector>
 #include <QVector3D>
 
 #include <vector>
 
 class ImplicitSurface;
-class ShaderProgram;
 
 // Samples an implicit surface on a regular grid over a fixed box and cuts
-// every grid cell into six tetrahedra to polygonise the field's zero level.
-// The triangles (with per-vertex normals from the interpolated gradient) are
-// drawn from client memory. The output arrays are kept between passes and
-// only ever grow, so a steady surface allocates nothing per frame. The
-// node arrays are made on first use, so that a polygoniser that never
-// samples (a fluid drawn only as particles) holds none.
+// every grid cell into six tetrahedra to polygonise the field's zero level:
+// a triangle soup with per-vertex normals from the interpolated gradient.
+// The output arrays are kept between passes and only ever grow, so a
+// steady surface allocates nothing per frame. The node arrays are made on
+// first use, so that a polygoniser that never samples (a fluid drawn only
+// as particles) holds none.
 class SurfacePolygonizer
 {
 public:
     // The cell counts must be at least 1.
     SurfacePolygonizer(const BoundingBox& bounds, unsigned cellsX, unsigned cellsY, unsigned cellsZ);
 
-    // One frame: extractSurface() then renderTriangles(). Needs a current GL
-    // context with the program bound.
-    void drawSurface(const QMatrix4x4& modelMatrix, ShaderProgram* program, const ImplicitSurface& surface);
-
-    // Samples the field at every node and rebuilds the triangle list. No GL.
+    // Samples the field at every node and rebuilds the triangle list.
     void extractSurface(const ImplicitSurface& surface);
 
-    int nodeIndex(unsigned x, unsigned y, unsigned z) const
-    {
-        return int(x + (cellsX + 1) * (y + (cellsY + 1) * z));
-    }
-    QVector3D nodePosition(unsigned x, unsigned y, unsigned z) const;
+    const NodeLattice& lattice() const { return nodes; }
+    int nodeIndex(unsigned x, unsigned y, unsigned z) const { return nodes.nodeIndex(x, y, z); }
+    QVector3D nodePosition(unsigned x, unsigned y, unsigned z) const { return nodes.nodePosition(x, y, z); }
 
     // The steps of a pass. Public so that single cells and tetrahedra can be
     // set up and polygonised on their own.
     void sampleField(const ImplicitSurface& surface);
-    void renderTriangles(const QMatrix4x4& modelMatrix, ShaderProgram* program);
     void polygonizeCell(unsigned i, unsigned j, unsigned k);
     void polygonizeTetrahedron(int V0, int V1, int V2, int V3);
     void emitCornerTriangle(int a, int b, int c, int d);
@@ -76,13 +68,13 @@ public:
         makeNodes();
         return positions;
     }
-    int nodeCount() const { return int((cellsX + 1) * (cellsY + 1) * (cellsZ + 1)); }
+    int nodeCount() const { return nodes.nodeCount(); }
 
-    const BoundingBox& bounds() const { return box; }
+    const BoundingBox& bounds() const { return nodes.bounds(); }
     unsigned cellCountX() const { return cellsX; }
     unsigned cellCountY() const { return cellsY; }
     unsigned cellCountZ() const { return cellsZ; }
-    QVector3D cellSize() const { return QVector3D(cellSizeX, cellSizeY, cellSizeZ); }
+    QVector3D cellSize() const { return nodes.cellSize(); }
 
 private:
     // The node arrays, zero samples and the node positions, unless made.
@@ -93,13 +85,10 @@ private:
     mutable QVector<float> values;
     mutable QVector<QVector3D> gradients;
     mutable QVector<QVector3D> positions;
-    BoundingBox box;
+    NodeLattice nodes;
     unsigned cellsX;
     unsigned cellsY;
     unsigned cellsZ;
-    float cellSizeX;
-    float cellSizeY;
-    float cellSizeZ;
     int vertexTotal;
     QVector<QVector3D> vertexArray;
     QVector<QVector3D> normalArray;

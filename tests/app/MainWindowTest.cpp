@@ -124,10 +124,10 @@ TEST_F(MainWindowTest, ListHoldsFourScenesInOrderFirstSelectedAndShown)
         EXPECT_EQ(QString::fromLatin1(labels[row]), list->item(row)->text()) << "row " << row;
         EXPECT_NE(nullptr, sceneAt(row)) << "row " << row;
     }
-    EXPECT_NE(nullptr, dynamic_cast<Sphere*>(sceneAt(0)->container()));
-    EXPECT_NE(nullptr, dynamic_cast<Cube*>(sceneAt(1)->container()));
-    EXPECT_NE(nullptr, dynamic_cast<Cylinder*>(sceneAt(2)->container()));
-    EXPECT_NE(nullptr, dynamic_cast<Sphere*>(sceneAt(3)->container()));
+    EXPECT_NE(nullptr, dynamic_cast<const Sphere*>(&sceneAt(0)->container()->shape()));
+    EXPECT_NE(nullptr, dynamic_cast<const Cube*>(&sceneAt(1)->container()->shape()));
+    EXPECT_NE(nullptr, dynamic_cast<const Cylinder*>(&sceneAt(2)->container()->shape()));
+    EXPECT_NE(nullptr, dynamic_cast<const Sphere*>(&sceneAt(3)->container()->shape()));
     EXPECT_EQ(25000, sceneAt(3)->fluid()->particleStore().count());
 
     EXPECT_EQ(0, list->currentRow());
@@ -201,14 +201,14 @@ TEST_F(MainWindowTest, FrameDrawsSkyBoxAndFluidButNeverContainer)
         clickRow(row);
         window->step();
         Scene* scene = shown();
-        auto* skyBox = dynamic_cast<Geometry*>(scene->childObjects().at(1));
+        auto* skyBox = dynamic_cast<ShapeNode*>(scene->childObjects().at(1));
         ASSERT_NE(nullptr, skyBox);
         EXPECT_TRUE(skyBox->hasMesh()) << "row " << row;
-        EXPECT_TRUE(scene->fluid()->particleRenderer().isBuilt()) << "row " << row;
-        EXPECT_FALSE(scene->fluid()->container()->hasMesh()) << "row " << row;
+        EXPECT_TRUE(scene->fluidNode()->particleRenderer().isBuilt()) << "row " << row;
+        EXPECT_FALSE(scene->container()->hasMesh()) << "row " << row;
     }
     // Scenes never shown were never drawn.
-    EXPECT_FALSE(sceneAt(3)->fluid()->particleRenderer().isBuilt());
+    EXPECT_FALSE(sceneAt(3)->fluidNode()->particleRenderer().isBuilt());
 }
 
 TEST_F(MainWindowTest, ResizeSetsCameraAspectBeforeNextFrame)

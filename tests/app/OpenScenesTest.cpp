@@ -86,7 +86,7 @@ TEST_F(OpenScenesTest, DroppedFilesBecomeScenesAfterTheBuiltInOnesAndBadOnesAreN
     EXPECT_EQ(shown()->fluid()->particleStore().count(), 800);
     // The mesh became a container half filled with 3000 particles.
     Scene* crate = sceneAt(5);
-    EXPECT_NE(dynamic_cast<Mesh*>(crate->container()), nullptr);
+    EXPECT_NE(dynamic_cast<const Mesh*>(&crate->container()->shape()), nullptr);
     EXPECT_EQ(crate->fluid()->particleStore().count(), SceneFile::meshParticles);
     for (int i = 0; i < crate->fluid()->particleStore().count(); ++i)
         ASSERT_LE(crate->fluid()->particleStore()[i].position.y(), 0.0f) << "particle " << i;

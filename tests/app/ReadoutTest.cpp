@@ -116,31 +116,31 @@ TEST_F(ReadoutTest, FiguresAgreeWithTheClockAndWithEachOther)
 
 TEST_F(ReadoutTest, SurfaceIsExtractedOncePerSteppedFrameAndNeverWhilePaused)
 {
-    SPH* fluid = shown()->fluid();
+    const FluidSurface* fluid = &shown()->simulation().surface();
     QTest::keyClick(view, Qt::Key_M);
     window->step();
-    const int afterFirst = fluid->surfaceExtractions();
+    const int afterFirst = fluid->extractions();
     EXPECT_EQ(afterFirst, 1);
     frames(3);
-    EXPECT_EQ(fluid->surfaceExtractions(), afterFirst + 3);
+    EXPECT_EQ(fluid->extractions(), afterFirst + 3);
 
     // Paused, a turning camera costs only drawing.
     QTest::keyClick(view, Qt::Key_P);
     window->step();
-    const int paused = fluid->surfaceExtractions();
+    const int paused = fluid->extractions();
     for (int n = 0; n < 5; ++n) {
         shown()->camera()->localMatrix().rotate(5.0f, QVector3D(0.0f, 1.0f, 0.0f));
         window->step();
     }
-    EXPECT_EQ(fluid->surfaceExtractions(), paused);
+    EXPECT_EQ(fluid->extractions(), paused);
 
     // Another scene shown paused gets its surface at once, from its own
     // particles, and only once.
     clickRow(1);
-    SPH* cube = shown()->fluid();
+    const FluidSurface* cube = &shown()->simulation().surface();
     QTest::keyClick(view, Qt::Key_M);
     window->step();
     window->step();
-    EXPECT_EQ(cube->surfaceExtractions(), 1);
-    EXPECT_GT(cube->surfacePolygonizer().vertexCount(), 0);
+    EXPECT_EQ(cube->extractions(), 1);
+    EXPECT_GT(cube->polygonizer().vertexCount(), 0);
 }

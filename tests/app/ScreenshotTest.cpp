@@ -139,9 +139,9 @@ TEST_F(ScreenshotTest, EveryLookShowsSkyFloorAndFluid)
 
         // The same view with the fluid moved beyond the far plane: what lies
         // behind it. The frames are paused, so the move changes no particle.
-        fluid->localMatrix().translate(0.0f, 0.0f, 1000.0f);
+        fluid->frame().translate(0.0f, 0.0f, 1000.0f);
         const QImage background = frame();
-        fluid->localMatrix().setToIdentity();
+        fluid->frame().setToIdentity();
         const int w = background.width();
         const int h = background.height();
         const QRect middleRect(w / 2 - 20, h / 2 - 20, 41, 41);
@@ -149,11 +149,11 @@ TEST_F(ScreenshotTest, EveryLookShowsSkyFloorAndFluid)
         for (const Look& look : looks) {
             const std::string label = std::string(shot.name) + "-" + look.name;
             SCOPED_TRACE(label);
-            if (fluid->drawMode() != look.drawMode)
+            if (shown()->fluidNode()->drawMode() != look.drawMode)
                 key(Qt::Key_M);
-            if ((fluid->material().refractiveIndex() != 1.0f) != look.refracting)
+            if ((shown()->fluidNode()->material().refractiveIndex() != 1.0f) != look.refracting)
                 key(Qt::Key_R);
-            ASSERT_EQ(look.drawMode, fluid->drawMode());
+            ASSERT_EQ(look.drawMode, shown()->fluidNode()->drawMode());
 
             const QImage image = frame();
             ASSERT_EQ(view->size(), image.size());
@@ -185,9 +185,9 @@ TEST_F(ScreenshotTest, EveryLookShowsSkyFloorAndFluid)
             }
         }
         // Back to particles and grey for the next scene.
-        if (fluid->drawMode() != 0)
+        if (shown()->fluidNode()->drawMode() != 0)
             key(Qt::Key_M);
-        if (fluid->material().refractiveIndex() != 1.0f)
+        if (shown()->fluidNode()->material().refractiveIndex() != 1.0f)
             key(Qt::Key_R);
     }
 }
@@ -211,14 +211,14 @@ TEST_F(ScreenshotTest, IconIsTheRefractingLiquidCutOutOfItsFrame)
     for (float t = 0.0f; t + dt * 0.5f < 1.0f; t += dt)
         fluid->step(dt);
 
-    fluid->localMatrix().translate(0.0f, 0.0f, 1000.0f);
+    fluid->frame().translate(0.0f, 0.0f, 1000.0f);
     const QImage background = frame();
-    fluid->localMatrix().setToIdentity();
+    fluid->frame().setToIdentity();
     key(Qt::Key_M);
-    ASSERT_EQ(1u, fluid->drawMode());
+    ASSERT_EQ(1u, shown()->fluidNode()->drawMode());
     const QImage grey = frame();
     key(Qt::Key_R);
-    ASSERT_NE(1.0f, fluid->material().refractiveIndex());
+    ASSERT_NE(1.0f, shown()->fluidNode()->material().refractiveIndex());
     const QImage refracting = frame();
 
     // The outline is where the opaque grey surface hides what lies behind
@@ -301,14 +301,14 @@ TEST_F(ScreenshotTest, ExampleScenesShowTheirLiquidAndObstacles)
             fluid->step(dt);
 
         // What lies behind the liquid and its obstacles.
-        fluid->localMatrix().translate(0.0f, 0.0f, 1000.0f);
+        fluid->frame().translate(0.0f, 0.0f, 1000.0f);
         const QImage background = frame();
-        fluid->localMatrix().setToIdentity();
+        fluid->frame().setToIdentity();
         const QRect middle(background.width() / 2 - 30, background.height() / 2 - 10, 61, 61);
         for (const Look& look : looks) {
-            if (fluid->drawMode() != look.drawMode)
+            if (shown()->fluidNode()->drawMode() != look.drawMode)
                 key(Qt::Key_M);
-            if ((fluid->material().refractiveIndex() != 1.0f) != look.refracting)
+            if ((shown()->fluidNode()->material().refractiveIndex() != 1.0f) != look.refracting)
                 key(Qt::Key_R);
             const QImage image = frame();
             if (!directory.isEmpty()) {
@@ -363,7 +363,7 @@ TEST_F(ScreenshotTest, TouchShowsTheBallTheStreamAndTheDrain)
     key(Qt::Key_Backspace);
     fluid = shown()->fluid();
     shown()->camera()->lookAt(QVector3D(0.0f, 0.5f, -2.2f), QVector3D(0, -0.1f, 0), QVector3D(0, 1, 0));
-    fluid->localMatrix().rotate(10.0f, 0.0f, 0.0f, 1.0f);
+    fluid->frame().rotate(10.0f, 0.0f, 0.0f, 1.0f);
     const int full = fluid->particleStore().count();
     fluid->setDraining(true);
     for (float t = 0.0f; t < 2.0f; t += fluid->maxTimeStep())
@@ -375,7 +375,7 @@ TEST_F(ScreenshotTest, TouchShowsTheBallTheStreamAndTheDrain)
 
     // Pouring: the tap near the top pours back into the drained Cylinder,
     // pictured half a second in, with the stream on its way down.
-    fluid->localMatrix().setToIdentity();
+    fluid->frame().setToIdentity();
     fluid->setPouring(true);
     for (float t = 0.0f; t < 0.5f; t += fluid->maxTimeStep())
         fluid->step(fluid->maxTimeStep());

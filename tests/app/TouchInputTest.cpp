@@ -154,7 +154,7 @@ TEST_F(TouchInputTest, HoldingFPoursAndHoldingDDrainsAndBackspacePutsTheStartBac
     view->setFocus();
     SPH* fluid = shown()->fluid();
     const int start = fluid->particleStore().count();
-    fluid->localMatrix().rotate(20.0f, 0.0f, 0.0f, 1.0f);
+    fluid->frame().rotate(20.0f, 0.0f, 0.0f, 1.0f);
 
     ASSERT_TRUE(xdotool({ "keydown", "d" }));
     settle(0);

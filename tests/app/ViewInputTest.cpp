@@ -42,7 +42,7 @@ protected:
     }
 
     QMatrix4x4& cameraMatrix() { return shown()->camera()->localMatrix(); }
-    QMatrix4x4& fluidMatrix() { return shown()->fluid()->localMatrix(); }
+    QMatrix4x4& fluidMatrix() { return shown()->fluid()->frame(); }
 
     void keyPress(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, bool autoRepeat = false)
     {
@@ -164,7 +164,7 @@ TEST_F(ViewInputTest, TurnedFluidShowsInWorldMatricesEvenWhenPaused)
     window->step();
     Scene* scene = shown();
     EXPECT_EQ(fluidMatrix(), scene->fluid()->worldMatrix());
-    EXPECT_EQ(scene->fluid()->worldMatrix(), scene->fluid()->container()->worldMatrix());
+    EXPECT_EQ(scene->fluidNode()->worldMatrix(), scene->container()->worldMatrix());
     EXPECT_FALSE(fluidMatrix().isIdentity());
 }
 
@@ -192,18 +192,18 @@ TEST_F(ViewInputTest, LetterKeysToggleAndBackWithOrWithoutShift)
     SPH* fluid = shown()->fluid();
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
-        ASSERT_EQ(0u, fluid->drawMode());
+        ASSERT_EQ(0u, shown()->fluidNode()->drawMode());
         QTest::keyClick(view, Qt::Key_M, cases[i]);
-        EXPECT_EQ(1u, fluid->drawMode());
+        EXPECT_EQ(1u, shown()->fluidNode()->drawMode());
         QTest::keyClick(view, Qt::Key_M, cases[i]);
-        EXPECT_EQ(0u, fluid->drawMode());
+        EXPECT_EQ(0u, shown()->fluidNode()->drawMode());
 
-        ASSERT_EQ(1.0f, fluid->material().refractiveIndex());
+        ASSERT_EQ(1.0f, shown()->fluidNode()->material().refractiveIndex());
         QTest::keyClick(view, Qt::Key_R, cases[i]);
-        EXPECT_EQ(1.33f, fluid->material().refractiveIndex());
+        EXPECT_EQ(1.33f, shown()->fluidNode()->material().refractiveIndex());
         QTest::keyClick(view, Qt::Key_R, cases[i]);
-        EXPECT_EQ(1.0f, fluid->material().refractiveIndex());
-        EXPECT_EQ(QColor(128, 128, 128, 255), fluid->material().diffuse());
+        EXPECT_EQ(1.0f, shown()->fluidNode()->material().refractiveIndex());
+        EXPECT_EQ(QColor(128, 128, 128, 255), shown()->fluidNode()->material().diffuse());
 
         ASSERT_FALSE(view->isPaused());
         QTest::keyClick(view, Qt::Key_P, cases[i]);
@@ -257,8 +257,8 @@ TEST_F(ViewInputTest, FluidKeysStillActWhilePaused)
     QTest::keyClick(view, Qt::Key_R);
     QTest::keyClick(view, Qt::Key_0);
 
-    EXPECT_EQ(1u, fluid->drawMode());
-    EXPECT_EQ(1.33f, fluid->material().refractiveIndex());
+    EXPECT_EQ(1u, shown()->fluidNode()->drawMode());
+    EXPECT_EQ(1.33f, shown()->fluidNode()->material().refractiveIndex());
     EXPECT_EQ(QVector<QVector3D>(fluid->particleStore().count()), velocities(fluid));
     // A paused frame in surface mode draws the surface and moves nothing.
     const QVector<QVector3D> frozen = positions(fluid);
@@ -281,7 +281,7 @@ TEST_F(ViewInputTest, InputWithoutSceneChangesNoScene)
     window->step();
 
     EXPECT_EQ(before, centre);
-    EXPECT_EQ(0u, scene->fluid()->drawMode());
+    EXPECT_EQ(0u, scene->fluidNode()->drawMode());
     EXPECT_EQ(camera, scene->camera()->localMatrix());
     view->setScene(scene);
 }
@@ -336,14 +336,14 @@ TEST_F(ViewInputTest, BackspaceRestartsOnlyTheShownScenesLiquid)
     release(Qt::LeftButton, centre + QPoint(60, 10));
     QTest::keyRelease(view, Qt::Key_Space);
     frames(5);
-    ASSERT_FALSE(fluid->localMatrix().isIdentity());
+    ASSERT_FALSE(fluid->frame().isIdentity());
     const QMatrix4x4 camera = cameraMatrix();
     const QVector<QVector3D> cubeWhere = positions(cube->fluid());
 
     QTest::keyClick(view, Qt::Key_Backspace);
 
     // Where it started, at rest, untilted.
-    EXPECT_TRUE(fluid->localMatrix().isIdentity());
+    EXPECT_TRUE(fluid->frame().isIdentity());
     EXPECT_EQ(QVector<QVector3D>(fluid->particleStore().count()), velocities(fluid));
     EXPECT_EQ(start, positions(fluid));
     // The camera stays where the user put it; the other scenes are untouched.

@@ -1,8 +1,9 @@
+#include "surface/FluidSurface.h"
 #include "export/ParticlePlyWriter.h"
 #include "export/SurfacePlyWriter.h"
 #include "export/VtpWriter.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <gtest/gtest.h>
@@ -82,13 +83,12 @@ void* aligned_alloc(size_t alignment, size_t size)
 
 TEST(ExportAllocation, EncodingAFrameAgainAllocatesNothing)
 {
-    std::unique_ptr<Scene> scene = ScenePreset::cube().createScene();
-    SPH* fluid = scene->fluid();
-    fluid->localMatrix().rotate(20.0f, 0.0f, 0.0f, 1.0f);
-    scene->updateWorldMatrix();
+    std::unique_ptr<Simulation> scene = ScenePreset::cube().createSimulation();
+    SPH* fluid = &scene->fluid();
+    fluid->frame().rotate(20.0f, 0.0f, 0.0f, 1.0f);
     fluid->step(0.01f);
-    fluid->surfacePolygonizer().extractSurface(*fluid);
-    ASSERT_GT(fluid->surfacePolygonizer().vertexCount(), 0);
+    scene->surface().update();
+    ASSERT_GT(scene->surface().polygonizer().vertexCount(), 0);
 
     VtpWriter vtp;
     ParticlePlyWriter particlePly;
@@ -96,7 +96,7 @@ TEST(ExportAllocation, EncodingAFrameAgainAllocatesNothing)
     auto encodeAll = [&] {
         vtp.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
         particlePly.encode(fluid->particleStore(), fluid->worldMatrix(), fluid->restDensity());
-        surfacePly.encode(fluid->surfacePolygonizer(), fluid->worldMatrix());
+        surfacePly.encode(scene->surface().polygonizer(), fluid->worldMatrix());
     };
     // The first frame sizes the buffers; it must allocate, or nothing is
     // counted at all.

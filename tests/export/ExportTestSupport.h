@@ -3,8 +3,9 @@
 
 #include "export/RawDensity.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
+#include "surface/FluidSurface.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -120,11 +121,11 @@ inline QStringList listTree(const QString& path)
 
 // The four scenes as the window builds them at start, each from its own
 // seed.
-inline std::vector<std::unique_ptr<Scene>> windowScenes()
+inline std::vector<std::unique_ptr<Simulation>> windowScenes()
 {
-    std::vector<std::unique_ptr<Scene>> scenes;
+    std::vector<std::unique_ptr<Simulation>> scenes;
     for (const ScenePreset& preset : ScenePreset::all())
-        scenes.push_back(preset.createScene());
+        scenes.push_back(preset.createSimulation());
     return scenes;
 }
 
@@ -139,9 +140,9 @@ inline void writeFloats(const QString& path, const std::vector<float>& values)
 // (and the surface) in memory, in the fluid's world frame as the window
 // places them.
 inline void dumpFrame(const QString& folder, const QString& frameName, const QString& surfaceName, const SPH& fluid,
-                      bool withSurface)
+                      const SurfacePolygonizer& surface, bool withSurface)
 {
-    const QMatrix4x4& frame = fluid.worldMatrix();
+    const QMatrix4x4 frame = fluid.worldMatrix();
     std::vector<float> particles;
     const ParticleStore& store = fluid.particleStore();
     for (int i = 0; i < store.count(); ++i) {
@@ -155,7 +156,6 @@ inline void dumpFrame(const QString& folder, const QString& frameName, const QSt
     writeFloats(folder + QLatin1Char('/') + frameName + QStringLiteral(".particles.f32"), particles);
     if (!withSurface)
         return;
-    const SurfacePolygonizer& surface = fluid.surfacePolygonizer();
     std::vector<float> vertices;
     for (int v = 0; v < surface.vertexCount(); ++v) {
         const QVector3D p = frame.map(surface.vertices()[v]);

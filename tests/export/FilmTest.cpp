@@ -146,10 +146,9 @@ TEST_F(Film, RenderCommandShowsTheLiquidInEveryFrame)
                      float(width) / float(height), 0.01f, 200.0f);
     view.lookAt(vectorOf(camera.value(QStringLiteral("eye"))), vectorOf(camera.value(QStringLiteral("look_at"))),
                 vectorOf(camera.value(QStringLiteral("up"))));
-    std::vector<std::unique_ptr<Scene>> scenes = windowScenes();
-    SPH* fluid = scenes[0]->fluid();
-    fluid->localMatrix().rotate(15.0f, 0.0f, 0.0f, 1.0f);
-    scenes[0]->updateWorldMatrix();
+    std::vector<std::unique_ptr<Simulation>> scenes = windowScenes();
+    SPH* fluid = &scenes[0]->fluid();
+    fluid->frame().rotate(15.0f, 0.0f, 0.0f, 1.0f);
 
     for (int frame = 0; frame < 2; ++frame) {
         if (frame == 1)

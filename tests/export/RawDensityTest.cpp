@@ -1,6 +1,6 @@
 #include "export/RawDensity.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include <gtest/gtest.h>
@@ -16,17 +16,17 @@ TEST(RawDensity, IsTheSummedDensityOfTheLastDensityPass)
 {
     for (const ScenePreset* preset : { &ScenePreset::sphere(), &ScenePreset::cube() }) {
         std::srand(1);
-        std::unique_ptr<Scene> scene = preset->createScene();
-        SPH* fluid = scene->fluid();
-        fluid->localMatrix().rotate(25.0f, 0.0f, 0.0f, 1.0f);
+        std::unique_ptr<Simulation> scene = preset->createSimulation();
+        SPH* fluid = &scene->fluid();
+        fluid->frame().rotate(25.0f, 0.0f, 0.0f, 1.0f);
         for (int s = 0; s < 40; ++s)
             fluid->step(fluid->maxTimeStep());
         // A step of no time sums the densities where the particles stand.
         fluid->step(0.0f);
 
         const ParticleStore& store = fluid->particleStore();
-        const double h2 = double(fluid->smoothingLengthSquared());
-        const double c6 = double(fluid->poly6Coefficient());
+        const double h2 = double(fluid->kernels().smoothingLengthSquared());
+        const double c6 = double(fluid->kernels().poly6Coefficient());
         double worstRaw = 0.0;
         double worstNormalised = 0.0;
         for (int i = 0; i < store.count(); ++i) {

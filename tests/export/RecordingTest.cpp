@@ -120,7 +120,7 @@ TEST_F(RecordingTest, EveryFrameThatStepsIsWrittenCompleteAndListed)
     QTemporaryDir expected;
     ASSERT_TRUE(expected.isValid());
     dumpFrame(expected.path(), QStringLiteral("frame_000005"), QStringLiteral("surface_000005"), *shown()->fluid(),
-              true);
+              shown()->simulation().surface().polygonizer(), true);
 
     QTest::keyClick(view, Qt::Key_E);
     EXPECT_FALSE(recorder.isRecording());
@@ -159,7 +159,7 @@ TEST_F(RecordingTest, RecordingWhilePouringWritesEachFrameWithThatFramesParticle
         window->step();
         const int frame = recorder.frameCount() - 1;
         dumpFrame(expected.path(), QStringLiteral("frame_%1").arg(frame, 6, 10, QLatin1Char('0')), QString(),
-                  *shown()->fluid(), false);
+                  *shown()->fluid(), shown()->simulation().surface().polygonizer(), false);
         counts << shown()->fluid()->particleStore().count();
     }
     QTest::keyRelease(view, Qt::Key_F);
@@ -232,7 +232,7 @@ TEST_F(RecordingTest, WindowAndHeadlessRunStepTheSameLiquid)
     SPH* fluid = shown()->fluid();
     // From the starting positions, whatever frames the window has shown.
     QTest::keyClick(view, Qt::Key_Backspace);
-    fluid->localMatrix().rotate(tilt, 0.0f, 0.0f, 1.0f);
+    fluid->frame().rotate(tilt, 0.0f, 0.0f, 1.0f);
     qint64 fakeTime = 0;
     view->frameClock() = FrameClock([&fakeTime] { return fakeTime += 1000000000; });
     QTest::keyClick(view, Qt::Key_T);
@@ -282,7 +282,7 @@ TEST_F(RecordingTest, VdbFramesAreRecordedInEitherLook)
     view->setRecordingFormats(formats);
     // The particle look draws no surface; the .vdb frames need one all the
     // same.
-    ASSERT_EQ(shown()->fluid()->drawMode(), 0u);
+    ASSERT_EQ(shown()->fluidNode()->drawMode(), 0u);
     QTest::keyClick(view, Qt::Key_E);
     for (int i = 0; i < 3; ++i)
         window->step();

@@ -91,18 +91,17 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
     // The same run here, from the scenes as the window builds them.
     const ScenePreset* preset = ScenePreset::find(QString::fromLatin1(c.scene));
     ASSERT_NE(preset, nullptr);
-    std::vector<std::unique_ptr<Scene>> scenes;
-    Scene* scene = nullptr;
+    std::vector<std::unique_ptr<Simulation>> scenes;
+    Simulation* scene = nullptr;
     if (c.particles > 0) {
-        scenes.push_back(preset->withParticleCount(c.particles).createScene());
+        scenes.push_back(preset->withParticleCount(c.particles).createSimulation());
         scene = scenes.back().get();
     } else {
         scenes = windowScenes();
         scene = scenes[size_t(preset - &ScenePreset::all()[0])].get();
     }
-    SPH* fluid = scene->fluid();
-    fluid->localMatrix().rotate(c.tilt, 0.0f, 0.0f, 1.0f);
-    scene->updateWorldMatrix();
+    SPH* fluid = &scene->fluid();
+    fluid->frame().rotate(c.tilt, 0.0f, 0.0f, 1.0f);
     const float dt = c.dt > 0.0f ? c.dt : scene->preset().maxTimeStep;
 
     QFile times(expected + QStringLiteral("/times.txt"));
@@ -115,9 +114,10 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
         if (step % c.every != 0)
             continue;
         if (c.surface)
-            fluid->surfacePolygonizer().extractSurface(*fluid);
+            scene->surface().update();
         if (formats.vtp || formats.ply)
-            dumpFrame(expected, frameName("frame", frames), frameName("surface", frames), *fluid, c.surface);
+            dumpFrame(expected, frameName("frame", frames), frameName("surface", frames), *fluid,
+                      scene->surface().polygonizer(), c.surface);
         timeLines << frameName("frame", frames) << ".vtp " << QString::number(double(step) * double(dt), 'g', 17)
                   << '\n';
         ++frames;

@@ -4,6 +4,7 @@
 #include <openvdb/io/File.h>
 #include <openvdb/points/PointDataGrid.h>
 
+#include "surface/FluidSurface.h"
 #include "ExportTestSupport.h"
 #include "export/LiquidVdbWriter.h"
 #include "export/ParticleVdbWriter.h"
@@ -66,20 +67,19 @@ protected:
         const ScenePreset* preset = ScenePreset::find(QString::fromLatin1(c.scene));
         ASSERT_NE(preset, nullptr);
         scene = scenes[size_t(preset - &ScenePreset::all()[0])].get();
-        fluid = scene->fluid();
-        fluid->localMatrix().rotate(c.tilt, 0.0f, 0.0f, 1.0f);
-        scene->updateWorldMatrix();
+        fluid = &scene->fluid();
+        fluid->frame().rotate(c.tilt, 0.0f, 0.0f, 1.0f);
         for (int s = 0; s < c.steps; ++s)
             fluid->step(fluid->maxTimeStep());
-        fluid->surfacePolygonizer().extractSurface(*fluid);
-        ASSERT_GT(fluid->surfacePolygonizer().vertexCount(), 0);
+        scene->surface().update();
+        ASSERT_GT(scene->surface().polygonizer().vertexCount(), 0);
     }
 
     QString path(const char* name) const { return temporary.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir temporary;
-    std::vector<std::unique_ptr<Scene>> scenes;
-    Scene* scene = nullptr;
+    std::vector<std::unique_ptr<Simulation>> scenes;
+    Simulation* scene = nullptr;
     SPH* fluid = nullptr;
 };
 
@@ -87,10 +87,10 @@ TEST_P(VdbFrame, LevelSetMeetsTheSurfaceAndFogIsTheFieldInMemory)
 {
     const double time = 0.375;
     LiquidVdbWriter writer;
-    ASSERT_TRUE(writer.write(path("liquid.vdb"), *fluid, time)) << writer.errorText().toStdString();
+    ASSERT_TRUE(writer.write(path("liquid.vdb"), *fluid, scene->surface().polygonizer(), time)) << writer.errorText().toStdString();
 
     const QMatrix4x4& frame = fluid->worldMatrix();
-    const SurfacePolygonizer& surface = fluid->surfacePolygonizer();
+    const SurfacePolygonizer& surface = scene->surface().polygonizer();
     std::vector<float> vertices;
     for (int v = 0; v < surface.vertexCount(); ++v) {
         const QVector3D p = frame.map(surface.vertices()[v]);
@@ -117,7 +117,7 @@ TEST_P(VdbFrame, LevelSetMeetsTheSurfaceAndFogIsTheFieldInMemory)
     ASSERT_FALSE(fog.empty());
 
     // Every active voxel holds the surface field plus 0.7, bit for bit.
-    const double voxel = LiquidVdbWriter::voxelSize(*fluid);
+    const double voxel = LiquidVdbWriter::voxelSize(scene->surface().polygonizer());
     const QMatrix4x4 toFluid = frame.inverted();
     std::set<Voxel> active;
     int differing = 0;
@@ -126,8 +126,8 @@ TEST_P(VdbFrame, LevelSetMeetsTheSurfaceAndFogIsTheFieldInMemory)
         active.insert(Voxel(f.i, f.j, f.k));
         float value;
         QVector3D gradient;
-        fluid->evaluate(voxelCentre(f.i, f.j, f.k, voxel, toFluid), value, gradient);
-        if (float(double(f.value) - SPH::surfaceDensityFraction) != value && differing++ < 5)
+        scene->surface().field().evaluate(voxelCentre(f.i, f.j, f.k, voxel, toFluid), value, gradient);
+        if (float(double(f.value) - SurfaceField::surfaceDensityFraction) != value && differing++ < 5)
             ADD_FAILURE() << "voxel (" << f.i << ", " << f.j << ", " << f.k << "): fog " << f.value
                           << ", field in memory " << value << " + 0.7";
     }
@@ -136,7 +136,7 @@ TEST_P(VdbFrame, LevelSetMeetsTheSurfaceAndFogIsTheFieldInMemory)
     // Active exactly where a particle lies within h of the voxel centre:
     // found the other way round, from each particle's neighbourhood.
     const ParticleStore& store = fluid->particleStore();
-    const float hSquared = fluid->smoothingLengthSquared();
+    const float hSquared = fluid->kernels().smoothingLengthSquared();
     const int reach = int(std::ceil(double(fluid->smoothingLength()) / voxel)) + 1;
     std::set<Voxel> touched;
     for (int p = 0; p < store.count(); ++p) {

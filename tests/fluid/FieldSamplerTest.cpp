@@ -2,7 +2,7 @@
 #include "Geometry/Cylinder.h"
 #include "Geometry/Sphere.h"
 #include "fluid/SPH.h"
-#include "render/Material.h"
+#include "fluid/SurfaceField.h"
 #include "surface/SurfacePolygonizer.h"
 
 #include "tests/support/ScopedThreadCount.h"
@@ -46,10 +46,10 @@ const Case cases[] = {
 std::unique_ptr<Geometry> makeShape(int shape)
 {
     if (shape == 0)
-        return std::make_unique<Sphere>(nullptr, Material());
+        return std::make_unique<Sphere>();
     if (shape == 1)
-        return std::make_unique<Cube>(nullptr, Material());
-    return std::make_unique<Cylinder>(nullptr, Material());
+        return std::make_unique<Cube>();
+    return std::make_unique<Cylinder>();
 }
 
 } // namespace
@@ -60,9 +60,12 @@ TEST(FieldSampler, EveryNodeMatchesEvaluateBitForBit)
         const Case& c = cases[n];
         std::srand(unsigned(7 + n));
         const std::unique_ptr<Geometry> shape = makeShape(c.shape);
-        SPH fluid(nullptr, shape.get(), c.h, 20.0f, 5000.0f, 0.3f, c.gridCells, c.gridCells, c.gridCells,
-                  c.surfaceCells, c.surfaceCells, c.surfaceCells, randomPoints(*shape, c.particles), 998.29f, 0.5f, 0.01f,
-                  QVector3D(0.0f, -9.81f, 0.0f));
+        FluidSetup setup;
+        setup.smoothingLength = c.h;
+        setup.gridCells = c.gridCells;
+        SPH fluid(parametersOf(setup), PlacedShape(shape.get(), QMatrix4x4()), randomPoints(*shape, c.particles), 0.5f);
+        SurfacePolygonizer polygonizer(fluid.fluidBounds(), c.surfaceCells, c.surfaceCells, c.surfaceCells);
+        const SurfaceField field(fluid);
         for (int s = 0; s < c.steps; ++s)
             fluid.step(0.01f);
         if (c.edgeParticles) {
@@ -76,24 +79,23 @@ TEST(FieldSampler, EveryNodeMatchesEvaluateBitForBit)
                     // A face of the box, or a node coordinate.
                     const int pick = int(rng() % 3);
                     const unsigned node = unsigned(rng() % (c.surfaceCells + 1));
-                    const float onNode = fluid.surfacePolygonizer().nodePosition(node, node, node)[a];
+                    const float onNode = polygonizer.nodePosition(node, node, node)[a];
                     p[a] = pick == 0 ? box.min()[a] : pick == 1 ? box.max()[a] : onNode;
                 }
                 fluid.placeParticle(i, QVector3D(p[0], p[1], p[2]), QVector3D());
             }
         }
-        const SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
         const int nodes = polygonizer.nodeCount();
         std::vector<float> values(size_t(nodes), 123.0f);
         std::vector<QVector3D> gradients(size_t(nodes), QVector3D(1, 2, 3));
-        ASSERT_TRUE(fluid.sampleGrid(polygonizer, values.data(), gradients.data())) << "case " << n;
+        ASSERT_TRUE(field.sampleGrid(polygonizer.lattice(), values.data(), gradients.data())) << "case " << n;
 
         int mismatches = 0;
         int inside = 0;
         for (int k = 0; k < nodes; ++k) {
             float value;
             QVector3D gradient;
-            fluid.evaluate(polygonizer.nodePositions()[k], value, gradient);
+            field.evaluate(polygonizer.nodePositions()[k], value, gradient);
             inside += value > 0.0f;
             if (std::memcmp(&value, &values[size_t(k)], sizeof value) != 0
                 || std::memcmp(&gradient, &gradients[size_t(k)], sizeof gradient) != 0) {
@@ -111,16 +113,19 @@ TEST(FieldSampler, EveryNodeMatchesEvaluateBitForBit)
 TEST(FieldSampler, ThreadCountDoesNotChangeTheSamples)
 {
     std::srand(3);
-    Sphere sphere(nullptr, Material());
-    SPH fluid(nullptr, &sphere, 0.06f, 20.0f, 5000.0f, 0.3f, 40, 40, 40, 50, 50, 50, randomPoints(sphere, 6000),
-              998.29f, 0.5f, 0.008f, QVector3D(0.0f, -9.81f, 0.0f));
-    const SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+    Sphere sphere;
+    FluidSetup setup;
+    setup.smoothingLength = 0.06f;
+    setup.gridCells = 40;
+    const SPH fluid(parametersOf(setup), PlacedShape(&sphere, QMatrix4x4()), randomPoints(sphere, 6000), 0.5f);
+    const SurfacePolygonizer polygonizer(fluid.fluidBounds(), 50, 50, 50);
+    const SurfaceField field(fluid);
     const size_t nodes = size_t(polygonizer.nodeCount());
     std::vector<float> values[2] = { std::vector<float>(nodes), std::vector<float>(nodes) };
     std::vector<QVector3D> gradients[2] = { std::vector<QVector3D>(nodes), std::vector<QVector3D>(nodes) };
     for (int t = 0; t < 2; ++t) {
         const ScopedThreadCount threads(t + 1);
-        fluid.sampleGrid(polygonizer, values[t].data(), gradients[t].data());
+        field.sampleGrid(polygonizer.lattice(), values[t].data(), gradients[t].data());
     }
     EXPECT_EQ(std::memcmp(values[0].data(), values[1].data(), nodes * sizeof(float)), 0);
     EXPECT_EQ(std::memcmp(gradients[0].data(), gradients[1].data(), nodes * sizeof(QVector3D)), 0);

@@ -2,6 +2,7 @@
 #define LUMEQ_FLUIDTESTSUPPORT_H
 
 #include "Geometry/Geometry.h"
+#include "Geometry/PlacedShape.h"
 #include "fluid/SPH.h"
 #include "scene/ScenePreset.h"
 
@@ -33,17 +34,27 @@ inline QVector<QVector3D> randomPoints(const Geometry& shape, int count)
     return points;
 }
 
+// The liquid's constants of the setup: the built-in scenes' liquid.
+inline FluidParameters parametersOf(const FluidSetup& setup)
+{
+    FluidParameters parameters;
+    parameters.smoothingLength = setup.smoothingLength;
+    parameters.gridCells = { { setup.gridCells, setup.gridCells, setup.gridCells } };
+    parameters.surfaceCells = { { setup.surfaceCells, setup.surfaceCells, setup.surfaceCells } };
+    parameters.maxTimeStep = setup.maxTimeStep;
+    parameters.gravity = setup.gravity;
+    return parameters;
+}
+
 // The particles start at the container's random points, drawn after
-// seeding the generator with setup.seed.
-inline std::unique_ptr<SPH> makeFluid(Geometry* container, const FluidSetup& setup = FluidSetup())
+// seeding the generator with setup.seed. The container stands unplaced in
+// the fluid's frame.
+inline std::unique_ptr<SPH> makeFluid(const Geometry* container, const FluidSetup& setup = FluidSetup())
 {
     std::srand(setup.seed);
     const QVector<QVector3D> start = randomPoints(*container, setup.particleCount);
-    return std::make_unique<SPH>(nullptr, container, setup.smoothingLength, ScenePreset::defaultViscosity,
-                                 ScenePreset::defaultStiffness, ScenePreset::defaultSurfaceTension, setup.gridCells,
-                                 setup.gridCells, setup.gridCells, setup.surfaceCells, setup.surfaceCells,
-                                 setup.surfaceCells, start, ScenePreset::defaultRestDensity, setup.fluidVolume,
-                                 setup.maxTimeStep, setup.gravity);
+    return std::make_unique<SPH>(parametersOf(setup), PlacedShape(container, QMatrix4x4()), start,
+                                 setup.fluidVolume);
 }
 
 #endif

@@ -4,7 +4,7 @@
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
 #include "Geometry/Sphere.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/SceneFile.h"
 
 #include <gtest/gtest.h>
@@ -30,10 +30,9 @@ struct LoneWithObstacle
         FluidSetup setup;
         setup.particleCount = 1;
         fluid = makeFluid(&container, setup);
-        obstacle->localMatrix() = placement;
-        fluid->addObstacle(obstacle);
+        fluid->addObstacle(PlacedShape(obstacle, placement));
     }
-    Cube container { nullptr, Material() };
+    Cube container;
     std::unique_ptr<SPH> fluid;
 };
 
@@ -41,9 +40,9 @@ struct LoneWithObstacle
 
 TEST(Obstacles, ParticleFallingOnAnObstacleComesToRestOnItsTop)
 {
-    Sphere ball(nullptr, Material());
-    Cube block(nullptr, Material());
-    Cylinder post(nullptr, Material());
+    Sphere ball;
+    Cube block;
+    Cylinder post;
     QMatrix4x4 low;
     low.translate(0.0f, -0.25f, 0.0f);
     low.scale(0.4f);
@@ -67,7 +66,7 @@ TEST(Obstacles, ParticleFallingOnAnObstacleComesToRestOnItsTop)
 TEST(Obstacles, FastParticleDoesNotTunnelThroughAThinWall)
 {
     // A wall 2 cm thick across the cube; the particle crosses 30 cm a step.
-    Cube wall(nullptr, Material());
+    Cube wall;
     QMatrix4x4 placement;
     placement.scale(0.02f, 1.0f, 1.0f);
     LoneWithObstacle run(&wall, placement);
@@ -92,14 +91,14 @@ TEST(Obstacles, SloshedLiquidStaysInItsPlacedContainerAndOutOfEveryObstacle)
     ScenePreset preset;
     QString error;
     ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("slosh.json"), preset, error)) << error.toStdString();
-    const std::unique_ptr<Scene> scene = preset.createScene();
-    SPH& fluid = *scene->fluid();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    SPH& fluid = scene->fluid();
     std::mt19937 random(3);
     std::uniform_real_distribution<float> turn(-4.0f, 4.0f);
     for (int step = 0; step < 400; ++step) {
         // Tip the liquid back and forth, as Space and a drag would.
-        fluid.localMatrix().rotate(turn(random), 0.0f, 0.0f, 1.0f);
-        fluid.localMatrix().rotate(turn(random), 1.0f, 0.0f, 0.0f);
+        fluid.frame().rotate(turn(random), 0.0f, 0.0f, 1.0f);
+        fluid.frame().rotate(turn(random), 1.0f, 0.0f, 0.0f);
         fluid.step(fluid.maxTimeStep());
         ASSERT_TRUE(fluid.isFinite()) << "step " << step;
         const ParticleStore& store = fluid.particleStore();
@@ -116,7 +115,7 @@ TEST(Obstacles, SloshedLiquidStaysInItsPlacedContainerAndOutOfEveryObstacle)
 
 TEST(NonFiniteLiquid, StopsAtTheStepThatBrokeItUntilRestarted)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     FluidSetup setup;
     setup.particleCount = 200;
     const auto fluid = makeFluid(&cube, setup);
@@ -153,8 +152,8 @@ TEST(NonFiniteLiquid, ConstantsThatOverflowStopTheLiquidInItsFirstStep)
     ScenePreset preset;
     QString error;
     ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("stiff.json"), preset, error)) << error.toStdString();
-    const std::unique_ptr<Scene> scene = preset.createScene();
-    scene->fluid()->step(preset.maxTimeStep);
-    EXPECT_FALSE(scene->fluid()->isFinite());
-    EXPECT_EQ(scene->fluid()->failedStep(), 1);
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    scene->fluid().step(preset.maxTimeStep);
+    EXPECT_FALSE(scene->fluid().isFinite());
+    EXPECT_EQ(scene->fluid().failedStep(), 1);
 }

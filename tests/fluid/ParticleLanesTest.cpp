@@ -67,7 +67,7 @@ std::unique_ptr<SPH> makeCaseFluid(const Case& c, Geometry* container, Instructi
     auto fluid = makeFluid(container, setup);
     fluid->setStepInstructionSet(set);
     for (int s = 0; s < c.steps; ++s) {
-        fluid->localMatrix().rotate(4.0f, QVector3D(0.2f, 0.1f, 1.0f));
+        fluid->frame().rotate(4.0f, QVector3D(0.2f, 0.1f, 1.0f));
         fluid->step(0.01f);
     }
     // Faces, edges and corners of the fluid box, where the cell lookup
@@ -92,8 +92,8 @@ std::unique_ptr<SPH> makeCaseFluid(const Case& c, Geometry* container, Instructi
 std::unique_ptr<Geometry> makeContainer(const Case& c)
 {
     if (c.cube)
-        return std::make_unique<Cube>(nullptr, Material());
-    return std::make_unique<Sphere>(nullptr, Material());
+        return std::make_unique<Cube>();
+    return std::make_unique<Sphere>();
 }
 
 // Density, volume, pressure and acceleration of every particle from a plain
@@ -104,7 +104,7 @@ std::vector<Particle> oracle(const SPH& fluid, int& mostNeighbours)
     std::vector<Particle> p(fluid.particleStore().constData(),
                             fluid.particleStore().constData() + fluid.particleStore().count());
     const NeighbourGrid& grid = fluid.grid();
-    const float h2 = fluid.smoothingLengthSquared();
+    const float h2 = fluid.kernels().smoothingLengthSquared();
     auto walk = [&](size_t i, auto&& visit) {
         for (const int cell : grid.neighbourCells(p[i].cell))
             for (const int j : grid.particlesInCell(cell)) {
@@ -122,7 +122,7 @@ std::vector<Particle> oracle(const SPH& fluid, int& mostNeighbours)
         float total = 0.0f, norm = 0.0f;
         int neighbours = 0;
         walk(i, [&](size_t j, float, float, float, float r2) {
-            const float mw = p[j].mass * fluid.poly6(r2);
+            const float mw = p[j].mass * fluid.kernels().poly6(r2);
             total += mw;
             norm += mw / p[j].density;
             ++neighbours;
@@ -138,12 +138,12 @@ std::vector<Particle> oracle(const SPH& fluid, int& mostNeighbours)
     for (size_t i = 0; i < p.size(); ++i) {
         float s = 0.0f, a[3][3] = { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } };
         walk(i, [&](size_t j, float dx, float dy, float dz, float r2) {
-            const float w = fluid.poly6(r2);
+            const float w = fluid.kernels().poly6(r2);
             const float r = std::sqrt(r2);
             const float d[3] = { dx, dy, dz };
             s += p[j].volume * w;
-            const float pressure = p[j].volume * ((p[i].pressure + p[j].pressure) * 0.5f) * fluid.spikyGradientFactor(r);
-            const float viscous = p[j].volume * fluid.viscosityLaplacian(r);
+            const float pressure = p[j].volume * ((p[i].pressure + p[j].pressure) * 0.5f) * fluid.kernels().spikyGradientFactor(r);
+            const float viscous = p[j].volume * fluid.kernels().viscosityLaplacian(r);
             for (int k = 0; k < 3; ++k) {
                 a[0][k] -= pressure * d[k];
                 a[1][k] += viscous * (p[j].velocity[k] - p[i].velocity[k]);
@@ -152,8 +152,8 @@ std::vector<Particle> oracle(const SPH& fluid, int& mostNeighbours)
         });
         float out[3];
         for (int k = 0; k < 3; ++k)
-            out[k] = ((fluid.viscosity() / s) * a[1][k] - (fluid.stiffness() / s) * a[0][k]
-                      - (fluid.surfaceTension() / s) * a[2][k])
+            out[k] = ((fluid.parameters().viscosity / s) * a[1][k] - (fluid.parameters().stiffness / s) * a[0][k]
+                      - (fluid.parameters().surfaceTension / s) * a[2][k])
                     / p[i].density
                 + g[k];
         p[i].acceleration = QVector3D(out[0], out[1], out[2]);
@@ -186,7 +186,7 @@ TEST(ParticleLanes, PortableSetIsAlwaysThereAndTheWidestIsTheDefault)
     const std::vector<InstructionSet> sets = supportedSets();
     ASSERT_FALSE(sets.empty());
     EXPECT_EQ(sets.front(), InstructionSet::Portable);
-    Cube cube(nullptr, Material());
+    Cube cube;
     FluidSetup setup;
     setup.particleCount = 10;
     EXPECT_EQ(makeFluid(&cube, setup)->stepInstructionSet(), sets.back());
@@ -231,7 +231,7 @@ TEST_P(LanePaths, EveryInstructionSetTakesTheSameSteps)
         const std::unique_ptr<Geometry> container = makeContainer(c);
         const auto fluid = makeCaseFluid(c, container.get(), set);
         for (int s = 0; s < 10; ++s) {
-            fluid->localMatrix().rotate(-5.0f, QVector3D(1.0f, 0.0f, 0.3f));
+            fluid->frame().rotate(-5.0f, QVector3D(1.0f, 0.0f, 0.3f));
             fluid->step(0.01f);
         }
         const char* bytes = reinterpret_cast<const char*>(fluid->particleStore().constData());

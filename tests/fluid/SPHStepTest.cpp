@@ -5,6 +5,8 @@
 #include "Geometry/Cylinder.h"
 #include "Geometry/Sphere.h"
 #include "app/FrameClock.h"
+#include "fluid/SurfaceField.h"
+#include "surface/FluidSurface.h"
 
 #include "tests/support/ScopedThreadCount.h"
 
@@ -54,7 +56,7 @@ QVector<QSet<int>> cellSets(const SPH& fluid)
 
 TEST(SPHStep, LoneParticleKeepsItsDensityAndFallsFreely)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = makeFluid(&cube, lone());
     fluid->placeParticle(0, QVector3D(0.1f, 0.2f, -0.1f), QVector3D(0, 0, 0));
     const float mass = fluid->particleStore()[0].mass;
@@ -93,10 +95,10 @@ TEST(SPHStep, GravityIsTurnedIntoTheFluidFrame)
     // The inverse scales y by 1/4.
     cases.append({ scaled, QVector3D(0.0f, -2.4525f, 0.0f) });
 
-    Cube cube(nullptr, Material());
+    Cube cube;
     for (int n = 0; n < cases.size(); ++n) {
         const auto fluid = makeFluid(&cube, lone());
-        fluid->localMatrix() = cases[n].local;
+        fluid->frame() = cases[n].local;
         expectNear(fluid->localGravity(), cases[n].expected, 1e-5f, "gLocal", n);
         fluid->step(0.01f);
         // The force pass adds exactly that vector to a lone particle.
@@ -121,7 +123,7 @@ TEST(SPHStep, WallsStopTheNormalMotionAndLetTheRestSlide)
         // Far from every wall: plain motion.
         { { 0.1f, 0.1f, 0.1f }, { 1.0f, -2.0f, 0.5f }, { 0.11f, 0.08f, 0.105f }, { 1.0f, -2.0f, 0.5f } },
     };
-    Cube cube(nullptr, Material());
+    Cube cube;
     for (int n = 0; n < int(sizeof(cases) / sizeof(cases[0])); ++n) {
         const auto fluid = makeFluid(&cube, lone(QVector3D(0, 0, 0)));
         fluid->placeParticle(0, cases[n].start, cases[n].velocity);
@@ -157,7 +159,7 @@ TEST(SPHStep, NoParticleLeavesTheCylinder)
         { "racing round the wall", { -0.488387078f, -0.296942174f, 0.10580156f },
           { 29.0634513f, 0.00841066139f, 89.9701357f } },
     };
-    Cylinder cylinder(nullptr, Material());
+    Cylinder cylinder;
     for (const Case& c : cases) {
         const auto fluid = makeFluid(&cylinder, lone(QVector3D(0, 0, 0)));
         fluid->placeParticle(0, c.start, c.velocity);
@@ -174,7 +176,7 @@ TEST(SPHStep, NoParticleLeavesTheCylinder)
 
 TEST(SPHStep, FloorContactUnderGravityStopsTheParticle)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = makeFluid(&cube, lone());
     fluid->placeParticle(0, QVector3D(0.0f, -0.499f, 0.0f), QVector3D(0.0f, -1.0f, 0.0f));
     fluid->step(0.01f);
@@ -187,7 +189,7 @@ TEST(SPHStep, FloorContactUnderGravityStopsTheParticle)
 
 TEST(SPHStep, ParticlesAtOnePlaceFeelOnlyViscosity)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     FluidSetup setup = lone(QVector3D(0, 0, 0));
     setup.particleCount = 2;
     const auto fluid = makeFluid(&cube, setup);
@@ -207,7 +209,7 @@ TEST(SPHStep, ParticlesAtOnePlaceFeelOnlyViscosity)
 
 TEST(SPHStep, TheClockInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedStep)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     qint64 now = 0;
     FrameClock clock([&now] { return now; });
 
@@ -246,17 +248,17 @@ TEST(SPHStep, TheClockInRealTimeMakesTheFramesStepsAndInTheOtherModeOneCappedSte
 
 TEST(SPHStep, RestartPutsTheLiquidBackSoTheStepsAfterItRepeatTheFirstOnes)
 {
-    Sphere sphere(nullptr, Material());
+    Sphere sphere;
     FluidSetup setup;
     setup.fluidVolume = 0.5f;
     const auto fresh = makeFluid(&sphere, setup);
     const auto used = makeFluid(&sphere, setup);
     for (int s = 0; s < 30; ++s) {
-        used->localMatrix().rotate(4.0f, QVector3D(0.0f, 0.0f, 1.0f));
+        used->frame().rotate(4.0f, QVector3D(0.0f, 0.0f, 1.0f));
         used->step(0.01f);
     }
     used->restart();
-    EXPECT_TRUE(used->localMatrix().isIdentity());
+    EXPECT_TRUE(used->frame().isIdentity());
     for (int i = 0; i < used->particleStore().count(); ++i)
         ASSERT_EQ(used->particleStore()[i].velocity, QVector3D()) << i;
 
@@ -272,56 +274,48 @@ TEST(SPHStep, RestartPutsTheLiquidBackSoTheStepsAfterItRepeatTheFirstOnes)
         ASSERT_EQ(fresh->grid().particlesInCell(c), used->grid().particlesInCell(c)) << "cell " << c;
 }
 
-TEST(SPHSurface, ExtractedOnceAfterTheParticlesMovedAndNotWhileTheyRest)
+TEST(FluidSurface, ExtractedOnceAfterTheParticlesMovedAndNotWhileTheyRest)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = makeFluid(&cube);
-    // Particle mode needs no surface.
-    EXPECT_FALSE(fluid->updateSurface());
-    EXPECT_EQ(fluid->surfaceExtractions(), 0);
-
-    fluid->toggleDrawMode();
-    EXPECT_TRUE(fluid->updateSurface());
-    EXPECT_EQ(fluid->surfaceExtractions(), 1);
+    FluidSurface surface(*fluid, parametersOf(FluidSetup()).surfaceCells);
+    EXPECT_EQ(surface.extractions(), 0);
+    EXPECT_TRUE(surface.update());
+    EXPECT_EQ(surface.extractions(), 1);
     // Paused: nothing moved, nothing to do however often it is asked.
     for (int n = 0; n < 5; ++n)
-        EXPECT_FALSE(fluid->updateSurface());
+        EXPECT_FALSE(surface.update());
     fluid->zeroVelocities();
-    EXPECT_FALSE(fluid->updateSurface());
+    EXPECT_FALSE(surface.update());
 
     // Several steps in one frame: one extraction after them.
     fluid->step(0.01f);
     fluid->step(0.01f);
-    EXPECT_TRUE(fluid->updateSurface());
-    EXPECT_FALSE(fluid->updateSurface());
-    EXPECT_EQ(fluid->surfaceExtractions(), 2);
+    EXPECT_FALSE(surface.isCurrent());
+    EXPECT_TRUE(surface.update());
+    EXPECT_FALSE(surface.update());
+    EXPECT_EQ(surface.extractions(), 2);
 
     // It is the surface of the present particles.
     SurfacePolygonizer direct(fluid->fluidBounds(), 30, 30, 30);
-    direct.extractSurface(*fluid);
-    const SurfacePolygonizer& kept = fluid->surfacePolygonizer();
+    direct.extractSurface(SurfaceField(*fluid));
+    const SurfacePolygonizer& kept = surface.polygonizer();
     ASSERT_EQ(kept.vertexCount(), direct.vertexCount());
     ASSERT_GT(kept.vertexCount(), 0);
     EXPECT_EQ(std::memcmp(kept.vertices().constData(), direct.vertices().constData(),
                           sizeof(QVector3D) * size_t(kept.vertexCount())), 0);
 
-    // Steps taken in particle mode leave the surface behind: switching back
-    // extracts it again; so does moving a particle by hand or a restart.
-    fluid->toggleDrawMode();
-    fluid->step(0.01f);
-    EXPECT_FALSE(fluid->updateSurface());
-    fluid->toggleDrawMode();
-    EXPECT_TRUE(fluid->updateSurface());
+    // Moving a particle by hand or a restart makes it out of date too.
     fluid->placeParticle(0, QVector3D(0.1f, 0.1f, 0.1f), QVector3D());
-    EXPECT_TRUE(fluid->updateSurface());
+    EXPECT_TRUE(surface.update());
     fluid->restart();
-    EXPECT_TRUE(fluid->updateSurface());
-    EXPECT_EQ(fluid->surfaceExtractions(), 5);
+    EXPECT_TRUE(surface.update());
+    EXPECT_EQ(surface.extractions(), 4);
 }
 
 TEST(SPHStep, ZeroStepRecomputesForcesButMovesNothing)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = makeFluid(&cube);
     const QVector<Particle> before = fluid->particleStore().array();
     fluid->step(0.0f);
@@ -339,7 +333,7 @@ TEST(SPHStep, ZeroStepRecomputesForcesButMovesNothing)
 
 TEST(SPHStep, DensityPassMatchesAllPairsSumOverDensitiesBeforeThePass)
 {
-    Sphere sphere(nullptr, Material());
+    Sphere sphere;
     FluidSetup setup;
     setup.fluidVolume = 0.5f;
     setup.particleCount = 1500;
@@ -349,7 +343,7 @@ TEST(SPHStep, DensityPassMatchesAllPairsSumOverDensitiesBeforeThePass)
     const QVector<Particle> before = fluid->particleStore().array();
     fluid->step(0.01f);
     const ParticleStore& store = fluid->particleStore();
-    const float h2 = fluid->smoothingLengthSquared();
+    const float h2 = fluid->kernels().smoothingLengthSquared();
     for (int i = 0; i < before.size(); ++i) {
         // rho_i = sum m W / sum (m W / rho_j), P = sum m W / rho0 - 1
         double total = 0.0, norm = 0.0;
@@ -357,7 +351,7 @@ TEST(SPHStep, DensityPassMatchesAllPairsSumOverDensitiesBeforeThePass)
             const float r2 = (before[i].position - before[j].position).lengthSquared();
             if (!(h2 > r2))
                 continue;
-            const double w = double(before[j].mass) * fluid->poly6(r2);
+            const double w = double(before[j].mass) * fluid->kernels().poly6(r2);
             total += w;
             norm += w / before[j].density;
         }
@@ -369,7 +363,7 @@ TEST(SPHStep, DensityPassMatchesAllPairsSumOverDensitiesBeforeThePass)
 
 TEST(SPHStep, ForcePassMatchesAllPairsSum)
 {
-    Sphere sphere(nullptr, Material());
+    Sphere sphere;
     FluidSetup setup;
     setup.fluidVolume = 0.5f;
     setup.particleCount = 1500;
@@ -381,9 +375,9 @@ TEST(SPHStep, ForcePassMatchesAllPairsSum)
     fluid->step(0.0f);
     const ParticleStore& store = fluid->particleStore();
     const float h = fluid->smoothingLength();
-    const float h2 = fluid->smoothingLengthSquared();
-    const double cs = fluid->spikyCoefficient();
-    const double c6 = fluid->poly6Coefficient();
+    const float h2 = fluid->kernels().smoothingLengthSquared();
+    const double cs = fluid->kernels().spikyCoefficient();
+    const double c6 = fluid->kernels().poly6Coefficient();
     const QVector3D g = fluid->gravity();
     for (int i = 0; i < store.count(); ++i) {
         const Particle& pi = store[i];
@@ -417,7 +411,7 @@ TEST(SPHStep, ForcePassMatchesAllPairsSum)
 
 TEST(SPHStep, CellContentsDoNotDependOnTheThreadCount)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     ScopedThreadCount threads(1);
     const auto serial = makeFluid(&cube);
     serial->step(0.01f);
@@ -438,7 +432,7 @@ TEST(SPHStep, CellContentsDoNotDependOnTheThreadCount)
 TEST(SPHStep, GridStaysInStepWithTheParticlesOverManySteps)
 {
     const ScopedThreadCount threads(2);
-    Sphere sphere(nullptr, Material());
+    Sphere sphere;
     FluidSetup setup;
     setup.fluidVolume = 0.5f;
     const auto fluid = makeFluid(&sphere, setup);
@@ -457,7 +451,7 @@ TEST(SPHStep, GridStaysInStepWithTheParticlesOverManySteps)
 
 TEST(SPHStep, ZeroVelocitiesStopsEveryParticleInPlace)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = makeFluid(&cube);
     for (int s = 0; s < 20; ++s)
         fluid->step(0.01f);
@@ -485,7 +479,7 @@ TEST(SPHStep, ZeroVelocitiesStopsEveryParticleInPlace)
 
 TEST(SPHStep, CubeFluidSettlesInsideItsContainer)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = makeFluid(&cube);
     const ParticleStore& store = fluid->particleStore();
     auto kinetic = [&store]() {
@@ -517,7 +511,7 @@ TEST(SPHStep, SumsRunInGridListOrderToTheLastBit)
     // The passes must add neighbours in the order of the grid's lists; a
     // straightforward walk over those lists, rounding every operation to
     // float as the step does, has to agree bit for bit.
-    Sphere sphere(nullptr, Material());
+    Sphere sphere;
     FluidSetup setup;
     setup.fluidVolume = 0.5f;
     const auto fluid = makeFluid(&sphere, setup);
@@ -525,7 +519,7 @@ TEST(SPHStep, SumsRunInGridListOrderToTheLastBit)
         fluid->step(0.01f);
     QVector<Particle> p = fluid->particleStore().array();
     const NeighbourGrid& grid = fluid->grid();
-    const float h2 = fluid->smoothingLengthSquared();
+    const float h2 = fluid->kernels().smoothingLengthSquared();
     auto walk = [&](int i, auto&& visit) {
         for (const int cell : grid.neighbourCells(p[i].cell))
             for (const int j : grid.particlesInCell(cell)) {
@@ -541,7 +535,7 @@ TEST(SPHStep, SumsRunInGridListOrderToTheLastBit)
     for (int i = 0; i < p.size(); ++i) {
         float total = 0.0f, norm = 0.0f;
         walk(i, [&](int j, float, float, float, float r2) {
-            const float mw = p[j].mass * fluid->poly6(r2);
+            const float mw = p[j].mass * fluid->kernels().poly6(r2);
             total += mw;
             norm += mw / p[j].density;
         });
@@ -555,12 +549,12 @@ TEST(SPHStep, SumsRunInGridListOrderToTheLastBit)
     for (int i = 0; i < p.size(); ++i) {
         float s = 0.0f, a[3][3] = { { 0, 0, 0 }, { 0, 0, 0 }, { 0, 0, 0 } };
         walk(i, [&](int j, float dx, float dy, float dz, float r2) {
-            const float w = fluid->poly6(r2);
+            const float w = fluid->kernels().poly6(r2);
             const float r = std::sqrt(r2);
             const float d[3] = { dx, dy, dz };
             s += p[j].volume * w;
-            const float pressure = p[j].volume * ((p[i].pressure + p[j].pressure) * 0.5f) * fluid->spikyGradientFactor(r);
-            const float viscous = p[j].volume * fluid->viscosityLaplacian(r);
+            const float pressure = p[j].volume * ((p[i].pressure + p[j].pressure) * 0.5f) * fluid->kernels().spikyGradientFactor(r);
+            const float viscous = p[j].volume * fluid->kernels().viscosityLaplacian(r);
             for (int c = 0; c < 3; ++c) {
                 a[0][c] -= pressure * d[c];
                 a[1][c] += viscous * (p[j].velocity[c] - p[i].velocity[c]);

@@ -2,6 +2,8 @@
 
 #include "Geometry/Cube.h"
 #include "Geometry/Sphere.h"
+#include "fluid/SurfaceField.h"
+#include "surface/SurfacePolygonizer.h"
 
 #include <gtest/gtest.h>
 
@@ -29,13 +31,13 @@ std::unique_ptr<SPH> loneCubeParticle(Cube* cube, const QVector3D& position)
 
 TEST(SurfaceField, FarFromEveryParticleIsMinusSevenTenths)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = loneCubeParticle(&cube, QVector3D(0.2f, 0.2f, 0.2f));
     const QVector3D points[] = { { 0.0f, 0.0f, 0.0f }, { 0.2f, 0.2f, 0.3f }, { 0.6f, 0.6f, 0.6f }, { -0.4f, 0.1f, 0.5f } };
     for (size_t n = 0; n < sizeof(points) / sizeof(points[0]); ++n) {
         float value = 1.0f;
         QVector3D gradient(1, 2, 3);
-        fluid->evaluate(points[n], value, gradient);
+        SurfaceField(*fluid).evaluate(points[n], value, gradient);
         EXPECT_EQ(value, -0.7f) << "point " << n;
         EXPECT_EQ(gradient, QVector3D(0, 0, 0)) << "point " << n;
     }
@@ -43,12 +45,12 @@ TEST(SurfaceField, FarFromEveryParticleIsMinusSevenTenths)
 
 TEST(SurfaceField, AtALoneParticleTheValueIsItsKernelPeak)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const QVector3D at(0.1f, -0.05f, 0.2f);
     const auto fluid = loneCubeParticle(&cube, at);
     float value = 0.0f;
     QVector3D gradient(1, 1, 1);
-    fluid->evaluate(at, value, gradient);
+    SurfaceField(*fluid).evaluate(at, value, gradient);
     // m W(0) / rho0 - 0.7 = 0.49914497 2149.0830 / 998.29 - 0.7 = 1072.7040 / 998.29 - 0.7 = 0.3745415
     EXPECT_NEAR(value, 0.3745415, 1e-6);
     EXPECT_GT(value, 0.0f);
@@ -57,7 +59,7 @@ TEST(SurfaceField, AtALoneParticleTheValueIsItsKernelPeak)
 
 TEST(SurfaceField, ParticleExactlyHAwayContributesNothing)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const auto fluid = loneCubeParticle(&cube, QVector3D(0.0f, 0.0f, 0.0f));
     const float h = fluid->smoothingLength();
     // The offset is exactly h on one axis, so r^2 = h^2 to the last bit.
@@ -65,39 +67,39 @@ TEST(SurfaceField, ParticleExactlyHAwayContributesNothing)
     for (size_t n = 0; n < sizeof(points) / sizeof(points[0]); ++n) {
         float value = 0.0f;
         QVector3D gradient(1, 1, 1);
-        fluid->evaluate(points[n], value, gradient);
+        SurfaceField(*fluid).evaluate(points[n], value, gradient);
         EXPECT_EQ(value, -0.7f) << "point " << n;
         EXPECT_EQ(gradient, QVector3D(0, 0, 0)) << "point " << n;
     }
     // Just inside h it counts.
     float value = 0.0f;
     QVector3D gradient;
-    fluid->evaluate(QVector3D(h * 0.9f, 0, 0), value, gradient);
+    SurfaceField(*fluid).evaluate(QVector3D(h * 0.9f, 0, 0), value, gradient);
     EXPECT_GT(value, -0.7f);
 }
 
 TEST(SurfaceField, GradientPointsFromTheParticleTowardsThePoint)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const QVector3D centre(0.05f, 0.1f, -0.1f);
     const auto fluid = loneCubeParticle(&cube, centre);
     const float h = fluid->smoothingLength();
     const QVector3D directions[] = { { 1, 0, 0 }, { 0, -1, 0 }, { 0.6f, 0.8f, 0 }, { -0.48f, 0.6f, -0.64f } };
     float peak = 0.0f;
     QVector3D unused;
-    fluid->evaluate(centre, peak, unused);
+    SurfaceField(*fluid).evaluate(centre, peak, unused);
     for (size_t n = 0; n < sizeof(directions) / sizeof(directions[0]); ++n) {
         const QVector3D& u = directions[n];
         for (const float fraction : { 0.2f, 0.5f, 0.9f }) {
             float value = 0.0f;
             QVector3D gradient;
-            fluid->evaluate(centre + fraction * h * u, value, gradient);
+            SurfaceField(*fluid).evaluate(centre + fraction * h * u, value, gradient);
             // 3 c6 (h^2 - r^2)^2 r / rho0: a positive multiple of u
             const QVector3D unit = gradient.normalized();
             EXPECT_NEAR(QVector3D::dotProduct(unit, u), 1.0f, 1e-5f) << "direction " << n << " at " << fraction;
             EXPECT_LT(value, peak) << "direction " << n << " at " << fraction;
             const double r = fraction * h;
-            const double expectedLength = 3.0 * fluid->poly6Coefficient() * std::pow(double(h) * h - r * r, 2) * r / 998.29;
+            const double expectedLength = 3.0 * fluid->kernels().poly6Coefficient() * std::pow(double(h) * h - r * r, 2) * r / 998.29;
             EXPECT_NEAR(gradient.length(), expectedLength, 1e-4 * expectedLength) << "direction " << n << " at " << fraction;
         }
     }
@@ -105,14 +107,14 @@ TEST(SurfaceField, GradientPointsFromTheParticleTowardsThePoint)
 
 TEST(SurfaceField, MatchesAllParticlesSumAnywhereInTheBox)
 {
-    Sphere sphere(nullptr, Material());
+    Sphere sphere;
     FluidSetup setup;
     setup.fluidVolume = 0.5f;
     const auto fluid = makeFluid(&sphere, setup);
     for (int s = 0; s < 10; ++s)
         fluid->step(0.01f);
     const ParticleStore& store = fluid->particleStore();
-    const float h2 = fluid->smoothingLengthSquared();
+    const float h2 = fluid->kernels().smoothingLengthSquared();
     std::mt19937 random(11);
     std::uniform_real_distribution<float> coordinate(-0.6f, 0.6f);
     int inside = 0;
@@ -127,14 +129,14 @@ TEST(SurfaceField, MatchesAllParticlesSumAnywhereInTheBox)
             if (!(h2 > r2))
                 continue;
             const double d = double(h2) - r2;
-            value += double(store[j].mass) * fluid->poly6Coefficient() * d * d * d;
+            value += double(store[j].mass) * fluid->kernels().poly6Coefficient() * d * d * d;
             for (int a = 0; a < 3; ++a) {
-                g[a] += 3.0 * fluid->poly6Coefficient() * d * d * r[a];
-                scale += 3.0 * fluid->poly6Coefficient() * d * d * std::fabs(r[a]);
+                g[a] += 3.0 * fluid->kernels().poly6Coefficient() * d * d * r[a];
+                scale += 3.0 * fluid->kernels().poly6Coefficient() * d * d * std::fabs(r[a]);
             }
         }
         float actual = 0.0f;
-        fluid->evaluate(point, actual, gradient);
+        SurfaceField(*fluid).evaluate(point, actual, gradient);
         EXPECT_NEAR(actual, value / 998.29 - 0.7, 1e-5 * (1.0 + value / 998.29)) << "point " << n;
         for (int a = 0; a < 3; ++a)
             EXPECT_NEAR(gradient[a], g[a] / 998.29, 1e-5 * scale / 998.29 + 1e-9) << "point " << n << " axis " << a;
@@ -145,11 +147,11 @@ TEST(SurfaceField, MatchesAllParticlesSumAnywhereInTheBox)
 
 TEST(SurfaceField, LoneParticleGivesAClosedSurfaceAroundIt)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     const QVector3D centre(0.0f, 0.0f, 0.0f);
     const auto fluid = loneCubeParticle(&cube, centre);
-    SurfacePolygonizer& polygonizer = fluid->surfacePolygonizer();
-    polygonizer.extractSurface(*fluid);
+    SurfacePolygonizer polygonizer(fluid->fluidBounds(), 30, 30, 30);
+    polygonizer.extractSurface(SurfaceField(*fluid));
     ASSERT_GT(polygonizer.vertexCount(), 0);
     EXPECT_EQ(polygonizer.vertexCount() % 3, 0);
     // Every vertex lies within h of the particle or near the parked ones,
@@ -165,10 +167,11 @@ TEST(SurfaceField, LoneParticleGivesAClosedSurfaceAroundIt)
 
 TEST(SurfaceField, FluidWithoutParticlesHasNoSurface)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     FluidSetup setup;
     setup.particleCount = 0;
     const auto fluid = makeFluid(&cube, setup);
-    fluid->surfacePolygonizer().extractSurface(*fluid);
-    EXPECT_EQ(fluid->surfacePolygonizer().vertexCount(), 0);
+    SurfacePolygonizer polygonizer(fluid->fluidBounds(), 30, 30, 30);
+    polygonizer.extractSurface(SurfaceField(*fluid));
+    EXPECT_EQ(polygonizer.vertexCount(), 0);
 }

@@ -1,5 +1,6 @@
+#include "surface/FluidSurface.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 #include "tests/support/ScopedThreadCount.h"
 
@@ -20,11 +21,11 @@
 
 namespace {
 
-std::unique_ptr<Scene> makeScene(int index)
+std::unique_ptr<Simulation> makeScene(int index)
 {
     // The same starting positions on every run.
     std::srand(1);
-    return ScenePreset::all()[size_t(index)].createScene();
+    return ScenePreset::all()[size_t(index)].createSimulation();
 }
 
 // Everything a step leaves behind that a later step or the surface reads.
@@ -39,14 +40,13 @@ struct Outcome
 Outcome run(int sceneIndex, int threads, int steps)
 {
     ScopedThreadCount count(threads);
-    const std::unique_ptr<Scene> scene = makeScene(sceneIndex);
-    SPH& fluid = *scene->fluid();
+    const std::unique_ptr<Simulation> scene = makeScene(sceneIndex);
+    SPH& fluid = scene->fluid();
     Outcome outcome;
     for (int s = 0; s < steps; ++s) {
         // Tip the liquid a little more every step so that it sloshes and
         // many particles change cell.
-        fluid.localMatrix().rotate(3.0f, QVector3D(0.3f, 0.2f, 1.0f));
-        scene->updateWorldMatrix();
+        fluid.frame().rotate(3.0f, QVector3D(0.3f, 0.2f, 1.0f));
         fluid.step(fluid.maxTimeStep());
     }
     const ParticleStore& store = fluid.particleStore();
@@ -56,8 +56,8 @@ Outcome run(int sceneIndex, int threads, int steps)
         const QVector<int>& list = fluid.grid().particlesInCell(c);
         outcome.cellLists.emplace_back(list.begin(), list.end());
     }
-    SurfacePolygonizer& surface = fluid.surfacePolygonizer();
-    surface.extractSurface(fluid);
+    scene->surface().update();
+    const SurfacePolygonizer& surface = scene->surface().polygonizer();
     const char* v = reinterpret_cast<const char*>(surface.vertices().constData());
     const char* n = reinterpret_cast<const char*>(surface.normals().constData());
     const size_t size = sizeof(QVector3D) * size_t(surface.vertexCount());

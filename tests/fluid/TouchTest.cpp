@@ -5,7 +5,7 @@
 #include "fluid/Drain.h"
 #include "fluid/Pusher.h"
 #include "fluid/Tap.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/SceneFile.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +22,7 @@ namespace {
 
 // A tall box with room to pour into, holding the Sphere scene's liquid at
 // the bottom.
-std::unique_ptr<Scene> tallBox(int particles, int cap)
+std::unique_ptr<Simulation> tallBox(int particles, int cap)
 {
     const QByteArray text = QStringLiteral(R"({ "container": { "shape": "cube", "scale": [1, 2, 1] },
                                                "fluid": { "particles": %1, "fill": 0.2 } })")
@@ -31,8 +31,8 @@ std::unique_ptr<Scene> tallBox(int particles, int cap)
     ScenePreset preset;
     QString error;
     EXPECT_TRUE(SceneFile::parse(text, QStringLiteral("tall.json"), preset, error)) << error.toStdString();
-    std::unique_ptr<Scene> scene = preset.createScene();
-    scene->fluid()->setMaxParticles(cap);
+    std::unique_ptr<Simulation> scene = preset.createSimulation();
+    scene->fluid().setMaxParticles(cap);
     return scene;
 }
 
@@ -103,8 +103,8 @@ TEST(Tap, LayersFallDueInLiquidTimeAndSpreadAcrossTheStream)
 
 TEST(Pour, LongPourReachesTheCapWithEveryParticleBornClearOfTheOthers)
 {
-    std::unique_ptr<Scene> scene = tallBox(600, 2400);
-    SPH& fluid = *scene->fluid();
+    std::unique_ptr<Simulation> scene = tallBox(600, 2400);
+    SPH& fluid = scene->fluid();
     fluid.setPourRate(1500.0f);
     fluid.setPouring(true);
     const float clearance = 0.8f * fluid.particleSpacing();
@@ -131,10 +131,10 @@ TEST(Pour, LongPourReachesTheCapWithEveryParticleBornClearOfTheOthers)
 TEST(Pour, AndDrainInEveryBuiltInSceneKeepTheLiquidWhole)
 {
     for (size_t n = 0; n < 3; ++n) {
-        const std::unique_ptr<Scene> scene = ScenePreset::all()[n].createScene();
-        SPH& fluid = *scene->fluid();
+        const std::unique_ptr<Simulation> scene = ScenePreset::all()[n].createSimulation();
+        SPH& fluid = scene->fluid();
         const int start = fluid.particleStore().count();
-        fluid.localMatrix().rotate(25.0f, 0.0f, 0.0f, 1.0f);
+        fluid.frame().rotate(25.0f, 0.0f, 0.0f, 1.0f);
         fluid.setDraining(true);
         for (int s = 0; s < 300; ++s) {
             fluid.step(fluid.maxTimeStep());
@@ -153,8 +153,8 @@ TEST(Pour, AndDrainInEveryBuiltInSceneKeepTheLiquidWhole)
         // Backspace puts back the starting particles.
         fluid.restart();
         EXPECT_EQ(fluid.particleStore().count(), start);
-        const std::unique_ptr<Scene> fresh = ScenePreset::all()[n].createScene();
-        EXPECT_EQ(std::memcmp(fluid.particleStore().constData(), fresh->fluid()->particleStore().constData(),
+        const std::unique_ptr<Simulation> fresh = ScenePreset::all()[n].createSimulation();
+        EXPECT_EQ(std::memcmp(fluid.particleStore().constData(), fresh->fluid().particleStore().constData(),
                               sizeof(Particle) * size_t(start)),
                   0);
         EXPECT_EQ(gridMismatch(fluid), std::string());
@@ -163,11 +163,11 @@ TEST(Pour, AndDrainInEveryBuiltInSceneKeepTheLiquidWhole)
 
 TEST(Drain, TakesOnlyParticlesAtTheLowestPointOfTheTippedContainer)
 {
-    const std::unique_ptr<Scene> scene = ScenePreset::cube().createScene();
-    SPH& fluid = *scene->fluid();
+    const std::unique_ptr<Simulation> scene = ScenePreset::cube().createSimulation();
+    SPH& fluid = scene->fluid();
     // Tipped 30 degrees about z and 20 about x: the lowest point is a corner.
-    fluid.localMatrix().rotate(30.0f, 0.0f, 0.0f, 1.0f);
-    fluid.localMatrix().rotate(20.0f, 1.0f, 0.0f, 0.0f);
+    fluid.frame().rotate(30.0f, 0.0f, 0.0f, 1.0f);
+    fluid.frame().rotate(20.0f, 1.0f, 0.0f, 0.0f);
     const Drain drain = fluid.drain();
     const QVector3D down = fluid.localGravity().normalized();
     // No point of the cube lies lower than the drain's.
@@ -225,8 +225,8 @@ TEST(Push, BallPutsWhatItMeetsOnItsSurfaceWithItsVelocity)
 
 TEST(Push, BallMovedThroughTheLiquidLeavesNoParticleInsideIt)
 {
-    const std::unique_ptr<Scene> scene = ScenePreset::sphere().createScene();
-    SPH& fluid = *scene->fluid();
+    const std::unique_ptr<Simulation> scene = ScenePreset::sphere().createSimulation();
+    SPH& fluid = scene->fluid();
     for (int s = 0; s < 100; ++s)
         fluid.step(fluid.maxTimeStep());
     const float radius = 0.12f;
@@ -253,8 +253,8 @@ TEST(Touch, PouringDrainingAndPushingGiveTheSameBitsOnOneToFourThreads)
     std::vector<Particle> reference;
     for (int threads = 1; threads <= 4; ++threads) {
         const ScopedThreadCount scoped(threads);
-        std::unique_ptr<Scene> scene = tallBox(800, 3000);
-        SPH& fluid = *scene->fluid();
+        std::unique_ptr<Simulation> scene = tallBox(800, 3000);
+        SPH& fluid = scene->fluid();
         fluid.setPourRate(900.0f);
         fluid.setPouring(true);
         fluid.pusher().start(QVector3D(0.1f, -0.6f, 0.0f), 0.1f);
@@ -262,7 +262,7 @@ TEST(Touch, PouringDrainingAndPushingGiveTheSameBitsOnOneToFourThreads)
             if (s == 60)
                 fluid.setDraining(true);
             if (s == 100)
-                fluid.localMatrix().rotate(40.0f, 0.0f, 0.0f, 1.0f);
+                fluid.frame().rotate(40.0f, 0.0f, 0.0f, 1.0f);
             fluid.pusher().setTarget(QVector3D(-0.2f, -0.5f, 0.1f), 0.5f, 1.0f);
             fluid.step(fluid.maxTimeStep());
         }

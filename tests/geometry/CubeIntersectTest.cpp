@@ -36,13 +36,13 @@ TEST(CubeIntersect, RayTable)
         missCase("zero direction inside", V(0, 0, 0), V(0, 0, 0)),
         missCase("zero direction on a face", V(0.5f, 0, 0), V(0, 0, 0)),
     };
-    const Cube cube(nullptr, Material());
+    const Cube cube;
     checkRayTable(cube, cases);
 }
 
 TEST(CubeVectorCoord, ReturnsTheComponentOfEachAxis)
 {
-    const Cube cube(nullptr, Material());
+    const Cube cube;
     const QVector3D v(1.5f, -2.5f, 3.25f);
     EXPECT_EQ(cube.vectorCoord(v, 0), 1.5f);
     EXPECT_EQ(cube.vectorCoord(v, 1), -2.5f);

@@ -40,14 +40,14 @@ TEST(CylinderIntersect, RayTable)
         missCase("outside, pointing away", V(2, 0, 0), V(1, 0, 0)),
         missCase("zero direction", V(0, 0, 0), V(0, 0, 0)),
     };
-    const Cylinder cylinder(nullptr, Material());
+    const Cylinder cylinder;
     checkRayTable(cylinder, cases, 2e-6f);
 }
 
 TEST(CylinderIntersect, SideNormalHasNoYComponentAndUnitLength)
 {
     // Rays from the centre at many headings and slopes that stay on the side.
-    const Cylinder cylinder(nullptr, Material());
+    const Cylinder cylinder;
     for (int k = 0; k < 36; ++k) {
         const float a = float(k) * 0.1745329f;
         const QVector3D d(std::cos(a), 0.3f * std::sin(3.0f * a), std::sin(a));

@@ -10,15 +10,10 @@ namespace {
 class ShapeWithoutIntersect : public Geometry
 {
 public:
-    ShapeWithoutIntersect()
-        : Geometry(nullptr, Material())
-    {
-    }
     BoundingBox boundingBox() const override { return BoundingBox(); }
     QVector3D randomPoint() const override { return QVector3D(); }
     QVector3D farthestPoint(const QVector3D&) const override { return QVector3D(); }
     bool contains(const QVector3D&) const override { return true; }
-    void buildMesh() override {}
     MeshData drawnMesh() const override { return MeshData(); }
 };
 
@@ -35,7 +30,7 @@ TEST(GeometryDeathTest, BaseIntersectStopsTheProgram)
 TEST(GeometryDeathTest, VectorCoordOutsideTheThreeAxesStopsTheProgram)
 {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
-    const Cube cube(nullptr, Material());
+    const Cube cube;
     const QVector3D v(1, 2, 3);
     for (unsigned int axis : {3u, 4u, 0xffffffffu})
         EXPECT_DEATH(cube.vectorCoord(v, axis), "Should not have reached this point") << "axis " << axis;

@@ -24,9 +24,9 @@ struct ShapeCase
 };
 
 const ShapeCase shapes[] = {
-    {"cube", [] { return std::unique_ptr<Geometry>(new Cube(nullptr, Material())); }, UnitShape::Cube},
-    {"cylinder", [] { return std::unique_ptr<Geometry>(new Cylinder(nullptr, Material())); }, UnitShape::Cylinder},
-    {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere(nullptr, Material())); }, UnitShape::Sphere},
+    {"cube", [] { return std::unique_ptr<Geometry>(new Cube()); }, UnitShape::Cube},
+    {"cylinder", [] { return std::unique_ptr<Geometry>(new Cylinder()); }, UnitShape::Cylinder},
+    {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere()); }, UnitShape::Sphere},
 };
 
 // Rays that start strictly inside (excess below -0.01) with random directions.

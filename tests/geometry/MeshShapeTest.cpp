@@ -98,7 +98,7 @@ const std::vector<Pairing>& pairings()
 
 std::unique_ptr<Mesh> makeMesh(TriangleMesh triangles)
 {
-    return std::make_unique<Mesh>(nullptr, Material(), std::move(triangles));
+    return std::make_unique<Mesh>(std::move(triangles));
 }
 
 // Points near the surface: on a random triangle, pushed off by up to `reach`
@@ -394,7 +394,7 @@ TEST(MeshShape, ContainsMatchesTheWindingNumberNearConcaveSurfaces)
 TEST(MeshShape, RaysMeetTheMeshSphereWhereTheyMeetTheSphere)
 {
     const std::unique_ptr<Mesh> mesh = makeMesh(MeshBuilder::sphere(64, 128));
-    const Sphere sphere(nullptr, Material());
+    const Sphere sphere;
     // From |o| < 0.4 every ray leaves at an angle of at least acos(0.6) to
     // the surface, so the 3e-4 the faces stray moves the hit by < 1e-3.
     const std::vector<Ray> inside = raysFromInside(5, 2000, 0.4f);
@@ -412,7 +412,7 @@ TEST(MeshShape, RaysMeetTheMeshSphereWhereTheyMeetTheSphere)
 TEST(MeshShape, RaysMeetTheMeshCubeWhereTheyMeetTheCube)
 {
     const std::unique_ptr<Mesh> mesh = makeMesh(MeshBuilder::cube(8));
-    const Cube cube(nullptr, Material());
+    const Cube cube;
     int compared = 0;
     for (const std::vector<Ray>& rays : { raysFromInside(7, 2000, 0.45f), raysFromOutside(8, 2000, 0.3f) }) {
         for (size_t i = 0; i < rays.size(); ++i) {
@@ -515,7 +515,7 @@ TEST(MeshShape, RandomPointInAFullBoxIsTheCubesPoint)
     // Every point of the mesh cube's box is inside, so the first try wins
     // and the draws are those of the analytic cube.
     const std::unique_ptr<Mesh> mesh = makeMesh(MeshBuilder::cube(2));
-    const Cube cube(nullptr, Material());
+    const Cube cube;
     for (unsigned seed = 1; seed <= 50; ++seed) {
         std::srand(seed);
         const QVector3D expected = cube.randomPoint();

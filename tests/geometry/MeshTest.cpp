@@ -228,14 +228,3 @@ TEST(SphereMesh, TriangleOrderAndClockwiseWinding)
             << "triangle " << tri;
 }
 
-TEST(ShapeMesh, UndrawnShapeHasNoBuffers)
-{
-    const Cube cube(nullptr, Material());
-    const Cylinder cylinder(nullptr, Material());
-    const Sphere sphere(nullptr, Material());
-    const Geometry* shapes[] = {&cube, &cylinder, &sphere};
-    for (const Geometry* shape : shapes) {
-        EXPECT_FALSE(shape->hasMesh());
-        EXPECT_EQ(shape->indexCount(), 0);
-    }
-}

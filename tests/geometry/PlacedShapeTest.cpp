@@ -57,9 +57,9 @@ struct Ellipsoid
 
 TEST(PlacedShape, IdentityPlacementAnswersExactlyAsTheShape)
 {
-    Sphere sphere(nullptr, Material());
-    Cylinder cylinder(nullptr, Material());
-    Cube cube(nullptr, Material());
+    Sphere sphere;
+    Cylinder cylinder;
+    Cube cube;
     const Geometry* shapes[] = { &sphere, &cylinder, &cube };
     std::mt19937 random(11);
     for (const Geometry* shape : shapes) {
@@ -82,7 +82,7 @@ TEST(PlacedShape, IdentityPlacementAnswersExactlyAsTheShape)
 
 TEST(PlacedShape, ScaledTurnedMovedSphereIsTheEllipsoid)
 {
-    Sphere sphere(nullptr, Material());
+    Sphere sphere;
     const Ellipsoid ellipsoid;
     const PlacedShape placed(&sphere, ellipsoid.placement);
     EXPECT_FALSE(placed.isIdentity());
@@ -124,7 +124,7 @@ TEST(PlacedShape, ScaledTurnedMovedSphereIsTheEllipsoid)
 
 TEST(PlacedShape, BoxOfATurnedCubeHoldsItsCorners)
 {
-    Cube cube(nullptr, Material());
+    Cube cube;
     QMatrix4x4 placement;
     placement.rotate(45.0f, 0.0f, 0.0f, 1.0f);
     const PlacedShape placed(&cube, placement);
@@ -137,9 +137,9 @@ TEST(PlacedShape, BoxOfATurnedCubeHoldsItsCorners)
 
 TEST(FarthestPoint, EachShapeGivesItsPointFarthestAlongADirection)
 {
-    Sphere sphere(nullptr, Material());
-    Cube cube(nullptr, Material());
-    Cylinder cylinder(nullptr, Material());
+    Sphere sphere;
+    Cube cube;
+    Cylinder cylinder;
     // A direction straight down finds the middle of a flat bottom.
     EXPECT_EQ(sphere.farthestPoint(QVector3D(0, -2, 0)), QVector3D(0, -0.5f, 0));
     EXPECT_EQ(cube.farthestPoint(QVector3D(0, -1, 0)), QVector3D(0, -0.5f, 0));
@@ -163,7 +163,7 @@ TEST(FarthestPoint, EachShapeGivesItsPointFarthestAlongADirection)
 
     // A finely divided cube mesh: the middle of its bottom face, and its
     // tipped corner.
-    Mesh cubeMesh(nullptr, Material(), MeshBuilder::cube(8));
+    Mesh cubeMesh(MeshBuilder::cube(8));
     const QVector3D meshBottom = cubeMesh.farthestPoint(QVector3D(0, -1, 0));
     EXPECT_NEAR(meshBottom.x(), 0.0f, 1e-6);
     EXPECT_NEAR(meshBottom.y(), -0.5f, 1e-6);

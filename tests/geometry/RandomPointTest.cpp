@@ -30,7 +30,7 @@ std::vector<QVector3D> drawPoints(const Geometry& shape, int count)
 
 TEST(CubeRandomPoint, UsesThreeDrawsForXYZInOrder)
 {
-    const Cube cube(nullptr, Material());
+    const Cube cube;
     for (unsigned seed = 1; seed <= 5; ++seed) {
         std::srand(seed);
         const int r1 = std::rand(), r2 = std::rand(), r3 = std::rand(), next = std::rand();
@@ -45,7 +45,7 @@ TEST(CylinderRandomPoint, FollowsItsDrawOrderAndRejection)
 {
     // Replays the attempts by hand: x from the third draw, z from the first,
     // y from the second of the accepted attempt.
-    const Cylinder cylinder(nullptr, Material());
+    const Cylinder cylinder;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         std::srand(seed);
         QVector3D expected;
@@ -66,7 +66,7 @@ TEST(CylinderRandomPoint, FollowsItsDrawOrderAndRejection)
 
 TEST(SphereRandomPoint, FollowsItsDrawOrderAndRejection)
 {
-    const Sphere sphere(nullptr, Material());
+    const Sphere sphere;
     for (unsigned seed = 1; seed <= 200; ++seed) {
         std::srand(seed);
         QVector3D expected;
@@ -122,13 +122,13 @@ TEST(ShapeRandomPoint, PointsAreInsideAndUniform)
 {
     const SamplingCase cases[] = {
         // Uniform on [-0.5, 0.5]: E[x^2] = 1/12, so E[x^2 + z^2] = 1/6.
-        {"cube", [] { return std::unique_ptr<Geometry>(new Cube(nullptr, Material())); }, inCube,
+        {"cube", [] { return std::unique_ptr<Geometry>(new Cube()); }, inCube,
          1.0 / 6.0, 1.0 / 12.0},
         // Uniform disc of radius R: E[r^2] = R^2 / 2 = 0.125.
-        {"cylinder", [] { return std::unique_ptr<Geometry>(new Cylinder(nullptr, Material())); }, inCylinder,
+        {"cylinder", [] { return std::unique_ptr<Geometry>(new Cylinder()); }, inCylinder,
          0.125, 1.0 / 12.0},
         // Uniform ball: E[|p|^2] = 3/5 R^2 = 0.15, split 2:1 between x, z and y.
-        {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere(nullptr, Material())); }, inSphere, 0.1,
+        {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere()); }, inSphere, 0.1,
          0.05},
     };
     const int count = 40000;
@@ -160,9 +160,9 @@ TEST(ShapeRandomPoint, PointsAreInsideAndUniform)
 
 TEST(ShapeRandomPoint, SameSeedGivesSameSequence)
 {
-    const Cube cube(nullptr, Material());
-    const Cylinder cylinder(nullptr, Material());
-    const Sphere sphere(nullptr, Material());
+    const Cube cube;
+    const Cylinder cylinder;
+    const Sphere sphere;
     const Geometry* shapes[] = {&cube, &cylinder, &sphere};
     for (const Geometry* shape : shapes) {
         std::srand(1);
@@ -176,15 +176,13 @@ TEST(ShapeRandomPoint, SameSeedGivesSameSequence)
     }
 }
 
-TEST(ShapeBoundingBox, IsTheUnitBoxForEveryShapeAndScale)
+TEST(ShapeBoundingBox, IsTheUnitBoxForEveryShape)
 {
-    Cube cube(nullptr, Material());
-    Cylinder cylinder(nullptr, Material());
-    Sphere sphere(nullptr, Material());
+    Cube cube;
+    Cylinder cylinder;
+    Sphere sphere;
     Geometry* shapes[] = {&cube, &cylinder, &sphere};
     for (int i = 0; i < 3; ++i) {
-        shapes[i]->localMatrix().scale(7.0f);
-        shapes[i]->updateWorldMatrix();
         const BoundingBox box = shapes[i]->boundingBox();
         EXPECT_EQ(box.min(), QVector3D(-0.5f, -0.5f, -0.5f)) << "shape " << i;
         EXPECT_EQ(box.max(), QVector3D(0.5f, 0.5f, 0.5f)) << "shape " << i;

@@ -26,6 +26,6 @@ TEST(SphereIntersect, RayTable)
         missCase("zero direction inside", V(0, 0, 0), V(0, 0, 0)),
         missCase("zero direction outside", V(3, 0, 0), V(0, 0, 0)),
     };
-    const Sphere sphere(nullptr, Material());
+    const Sphere sphere;
     checkRayTable(sphere, cases, 2e-6f);
 }

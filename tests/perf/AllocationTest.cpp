@@ -1,8 +1,10 @@
 #include "fluid/SPH.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
-#include "scene/Scene.h"
+#include "render/Camera.h"
+#include "render/Scene.h"
+#include "scene/Simulation.h"
+#include "fluid/SurfaceField.h"
+#include "surface/FluidSurface.h"
 #include "scene/ScenePreset.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/support/ScopedThreadCount.h"
@@ -119,7 +121,7 @@ long allocationsDuring(Work work)
 
 std::unique_ptr<Scene> makeScene(int index)
 {
-    return (index == 0 ? ScenePreset::sphere() : ScenePreset::cube()).createScene();
+    return std::make_unique<Scene>(index == 0 ? ScenePreset::sphere() : ScenePreset::cube());
 }
 
 // Cell lists whose capacity is larger than before.
@@ -189,7 +191,7 @@ TEST_P(ThreadCount, PouringAndDrainingAllocateOnlyWhenTheCountOutgrowsItsRoom)
     // The cube scene, drained for a while to make room, then poured into.
     const std::unique_ptr<Scene> scene = makeScene(1);
     SPH& fluid = *scene->fluid();
-    fluid.localMatrix().rotate(30.0f, 0.0f, 0.0f, 1.0f);
+    fluid.frame().rotate(30.0f, 0.0f, 0.0f, 1.0f);
     fluid.setDraining(true);
     for (int s = 0; s < 80; ++s)
         fluid.step(0.01f);
@@ -221,12 +223,13 @@ TEST_P(ThreadCount, SurfacePassAllocatesNothingOnceTheArraysHaveGrown)
         SPH& fluid = *scene->fluid();
         for (int s = 0; s < 60; ++s)
             fluid.step(0.01f);
-        SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
-        polygonizer.extractSurface(fluid);
+        SurfacePolygonizer& polygonizer = scene->simulation().surface().polygonizer();
+        const SurfaceField& field = scene->simulation().surface().field();
+        polygonizer.extractSurface(field);
         ASSERT_GT(polygonizer.vertexCount(), 0) << "scene " << index;
         EXPECT_EQ(allocationsDuring([&] {
                       for (int pass = 0; pass < 3; ++pass)
-                          polygonizer.extractSurface(fluid);
+                          polygonizer.extractSurface(field);
                   }),
                   0)
             << "scene " << index;
@@ -251,9 +254,9 @@ TEST(SteadyFrame, DrawingParticlesAndSurfaceAllocatesNothing)
     program.setCamera(camera);
 
     const std::unique_ptr<Scene> scene = makeScene(1);
-    SPH& fluid = *scene->fluid();
-    fluid.step(0.01f);
+    scene->fluid()->step(0.01f);
     scene->updateWorldMatrix();
+    FluidNode& fluid = *scene->fluidNode();
     // Warm-up: the first draws build the spheres' programs and stream
     // buffer, and size the arrays. The GL driver compiles variants of each
     // program for the state left by the draw before (through libc and
@@ -269,7 +272,7 @@ TEST(SteadyFrame, DrawingParticlesAndSurfaceAllocatesNothing)
         fluid.toggleDrawMode();
     }
     ASSERT_TRUE(fluid.particleRenderer().isBuilt());
-    ASSERT_EQ(fluid.particleRenderer().capacity(), fluid.particleStore().count());
+    ASSERT_EQ(fluid.particleRenderer().capacity(), fluid.fluid().particleStore().count());
 
     // Grey and refracting particles, then the polygonised surface, each
     // drawn twice.

@@ -1,7 +1,8 @@
+#include "surface/FluidSurface.h"
 #include "StateHash.h"
 
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 
 #include "tests/support/ScopedThreadCount.h"
@@ -22,11 +23,11 @@
 
 namespace {
 
-std::unique_ptr<Scene> makeScene(int index)
+std::unique_ptr<Simulation> makeScene(int index)
 {
     // The same starting positions on every run.
     std::srand(1);
-    return ScenePreset::all()[size_t(index)].createScene();
+    return ScenePreset::all()[size_t(index)].createSimulation();
 }
 
 struct Recorded
@@ -81,8 +82,8 @@ TEST_F(OneThread, StepsAndSurfaceOfEverySceneStayBitIdentical)
 {
     for (std::size_t n = 0; n < sizeof(recorded) / sizeof(recorded[0]); ++n) {
         const Recorded& expected = recorded[n];
-        const std::unique_ptr<Scene> scene = makeScene(int(n));
-        SPH& fluid = *scene->fluid();
+        const std::unique_ptr<Simulation> scene = makeScene(int(n));
+        SPH& fluid = scene->fluid();
         for (int s = 0; s < expected.steps; ++s)
             fluid.step(fluid.maxTimeStep());
 
@@ -98,8 +99,8 @@ TEST_F(OneThread, StepsAndSurfaceOfEverySceneStayBitIdentical)
             cellLists.add(list.constData(), sizeof(int) * std::size_t(size));
         }
 
-        SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
-        polygonizer.extractSurface(fluid);
+        SurfacePolygonizer& polygonizer = scene->surface().polygonizer();
+        polygonizer.extractSurface(scene->surface().field());
         StateHash field;
         field.add(polygonizer.nodeValues().constData(), sizeof(float) * std::size_t(polygonizer.nodeCount()));
         field.add(polygonizer.nodeGradients().constData(),
@@ -134,13 +135,13 @@ TEST(SurfacePass, TwoThreadsGiveTheSameTrianglesAsOne)
     // several threads; the list must come out as the serial cell walk
     // appends it, and the arrays grow to the same size.
     for (int index = 0; index < 2; ++index) {
-        const std::unique_ptr<Scene> scene = makeScene(index);
-        SPH& fluid = *scene->fluid();
+        const std::unique_ptr<Simulation> scene = makeScene(index);
+        SPH& fluid = scene->fluid();
         for (int s = 0; s < 30; ++s)
             fluid.step(fluid.maxTimeStep());
-        SurfacePolygonizer& polygonizer = fluid.surfacePolygonizer();
+        SurfacePolygonizer& polygonizer = scene->surface().polygonizer();
         ScopedThreadCount threads(1);
-        polygonizer.extractSurface(fluid);
+        polygonizer.extractSurface(scene->surface().field());
         const QVector<QVector3D> vertices = polygonizer.vertices();
         const QVector<QVector3D> normals = polygonizer.normals();
         const int count = polygonizer.vertexCount();
@@ -158,7 +159,7 @@ TEST(SurfacePass, TwoThreadsGiveTheSameTrianglesAsOne)
         EXPECT_EQ(vertices.size(), (count + 191) / 192 * 192) << "scene " << index;
 
         threads.set(2);
-        polygonizer.extractSurface(fluid);
+        polygonizer.extractSurface(scene->surface().field());
         ASSERT_EQ(polygonizer.vertexCount(), count) << "scene " << index;
         EXPECT_EQ(std::memcmp(polygonizer.vertices().constData(), vertices.constData(),
                               sizeof(QVector3D) * std::size_t(count)), 0) << "scene " << index;

@@ -2,7 +2,7 @@
 
 #include "render/CubeMap.h"
 #include "render/ShaderProgram.h"
-#include "scene/Scene.h"
+#include "render/Scene.h"
 #include "scene/ScenePreset.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/GLTestContext.h"
@@ -56,7 +56,7 @@ public:
         context.makeCurrent();
         gl = QOpenGLContext::currentContext()->functions();
         gl->glEnable(GL_DEPTH_TEST);
-        scene = ScenePreset::cube().createScene();
+        scene = std::make_unique<Scene>(ScenePreset::cube());
         scene->resize(viewSize, viewSize);
     }
 
@@ -67,9 +67,9 @@ public:
         SPH& fluid = *scene->fluid();
         for (int f = 0; f < count; ++f) {
             if (f % 3 == 0)
-                fluid.toggleDrawMode();
+                scene->fluidNode()->toggleDrawMode();
             if (f % 2 == 0)
-                fluid.toggleRefraction();
+                scene->fluidNode()->toggleRefraction();
             context.makeCurrent();
             gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             scene->updateWorldMatrix();

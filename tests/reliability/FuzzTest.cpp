@@ -3,8 +3,8 @@
 
 #include "app/GLWidget.h"
 #include "app/MainWindow.h"
-#include "scene/Camera.h"
-#include "scene/Scene.h"
+#include "render/Camera.h"
+#include "render/Scene.h"
 
 #include <gtest/gtest.h>
 
@@ -62,13 +62,13 @@ std::string sceneFault(Scene* scene)
          { matrixFault("camera local matrix", camera->localMatrix()),
            matrixFault("camera world matrix", camera->worldMatrix()),
            matrixFault("camera projection", camera->projectionMatrix()),
-           matrixFault("fluid local matrix", scene->fluid()->localMatrix()),
+           matrixFault("fluid local matrix", scene->fluid()->frame()),
            matrixFault("fluid world matrix", scene->fluid()->worldMatrix()) }) {
         if (!fault.empty())
             return fault;
     }
     // The fluid turns only by rotations: its 3x3 block keeps determinant 1.
-    QMatrix4x4 block = scene->fluid()->localMatrix();
+    QMatrix4x4 block = scene->fluid()->frame();
     block.setColumn(3, QVector4D(0.0f, 0.0f, 0.0f, 1.0f));
     block.setRow(3, QVector4D(0.0f, 0.0f, 0.0f, 1.0f));
     const double turn = block.determinant();

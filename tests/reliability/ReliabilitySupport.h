@@ -50,8 +50,8 @@ inline std::string brokenInvariant(const SPH& fluid, int expectedCount)
         out << "particle count " << count << ", expected " << expectedCount;
         return out.str();
     }
-    const UnitShape shape = unitShapeOf(fluid.container());
-    const bool exact = fluid.container()->isConvex() && fluid.placedContainer().isIdentity();
+    const UnitShape shape = unitShapeOf(fluid.placedContainer().shape());
+    const bool exact = fluid.placedContainer().shape()->isConvex() && fluid.placedContainer().isIdentity();
     for (int i = 0; i < count; ++i) {
         const Particle& p = store[i];
         if (!finite(p.position) || !finite(p.velocity) || !finite(p.acceleration) || !std::isfinite(p.mass)

@@ -1,6 +1,6 @@
 #include "ReliabilitySupport.h"
 
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 
@@ -132,8 +132,8 @@ TEST(SceneFileFuzz, MutatedFilesAreReadOrRefusedWithOneLineAndWhatIsReadSteps)
             cells *= double(preset.gridCells[size_t(a)]) * double(preset.surfaceCells[size_t(a)]);
         if (preset.particleCount > 20000 || cells > 1e9)
             continue;
-        const std::unique_ptr<Scene> scene = preset.createScene();
-        SPH& fluid = *scene->fluid();
+        const std::unique_ptr<Simulation> scene = preset.createSimulation();
+        SPH& fluid = scene->fluid();
         ASSERT_EQ(fluid.particleStore().count(), preset.particleCount) << "case " << n;
         for (int s = 0; s < 2; ++s)
             fluid.step(fluid.maxTimeStep());

@@ -10,7 +10,9 @@
 #include "render/ShaderProgram.h"
 #include "surface/SurfacePolygonizer.h"
 #include "Geometry/MeshBuilder.h"
-#include "scene/Scene.h"
+#include "render/Scene.h"
+#include "scene/Simulation.h"
+#include "surface/FluidSurface.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 #include "tests/support/GLTestContext.h"
@@ -75,9 +77,8 @@ const long memoryBudget = 48L << 20;
 const long highResolutionMemoryBudget = 64L << 20;
 
 // Bytes held by the surface's vertex and normal arrays.
-long surfaceArrayBytes(const SPH& fluid)
+long surfaceArrayBytes(const SurfacePolygonizer& surface)
 {
-    const SurfacePolygonizer& surface = fluid.surfacePolygonizer();
     return long(surface.vertices().capacity() + surface.normals().capacity()) * long(sizeof(QVector3D));
 }
 
@@ -169,9 +170,10 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
 
     ScenePreset preset = c.preset();
     preset.seed = seed;
-    std::unique_ptr<Scene> scene = preset.createScene();
+    std::unique_ptr<Scene> scene = std::make_unique<Scene>(preset);
     scene->resize(64, 64);
     SPH& fluid = *scene->fluid();
+    FluidNode& look = *scene->fluidNode();
     const int particles = preset.particleCount;
     ASSERT_EQ(fluid.particleStore().count(), particles);
 
@@ -198,9 +200,9 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     for (int mode = 0; mode < 2; ++mode) {
         for (int material = 0; material < 2; ++material) {
             draw(*scene);
-            fluid.toggleRefraction();
+            look.toggleRefraction();
         }
-        fluid.toggleDrawMode();
+        look.toggleDrawMode();
     }
     // It also keeps what it binned for the particle view's thousands of
     // draws in several buffers; frames queued back to back fill them all.
@@ -209,7 +211,7 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
 
     while (stepsRun < steps) {
         ++frames;
-        slosher.turn(fluid.localMatrix());
+        slosher.turn(fluid.frame());
 
         if (pausedFrames > 0) {
             --pausedFrames;
@@ -221,7 +223,6 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
                 dt = std::uniform_real_distribution<float>(0.0f, maxStep)(random);
             else if (chance(0.05))
                 dt = 0.0f;
-            scene->updateWorldMatrix();
             fluid.step(dt);
             ++stepsRun;
 
@@ -235,21 +236,21 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
         if (chance(1.0 / 500))
             pausedFrames = std::uniform_int_distribution<int>(5, 200)(random);
         if (chance(1.0 / 150) || (stepsRun == warmUp / 2 && drawsInMode[1] == 0))
-            fluid.toggleDrawMode();
+            look.toggleDrawMode();
         if (chance(1.0 / 150))
-            fluid.toggleRefraction();
+            look.toggleRefraction();
 
         // Draw often enough that both modes show up many times.
         if (frames % 16 == 0 || stepsRun < 3) {
             draw(*scene);
             ASSERT_EQ(gl->glGetError(), GLenum(GL_NO_ERROR)) << "frame " << frames;
-            ++drawsInMode[fluid.drawMode() & 1u];
+            ++drawsInMode[look.drawMode() & 1u];
         }
 
         const long resident = residentBytes();
         if (stepsRun >= warmUp && stepsRun < 2 * warmUp) {
             if (earlyFloor < 0)
-                surfaceEarly = surfaceArrayBytes(fluid);
+                surfaceEarly = surfaceArrayBytes(scene->simulation().surface().polygonizer());
             earlyFloor = earlyFloor < 0 ? resident : std::min(earlyFloor, resident);
         } else if (stepsRun >= 3 * warmUp) {
             lateFloor = lateFloor < 0 ? resident : std::min(lateFloor, resident);
@@ -276,7 +277,7 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     // splash can set a new record at any time; every regrowth copies them,
     // and the driver keeps its copies of the largest surface drawn. Only
     // growth beyond that is a leak.
-    const long surfaceGrowth = surfaceArrayBytes(fluid) - surfaceEarly;
+    const long surfaceGrowth = surfaceArrayBytes(scene->simulation().surface().polygonizer()) - surfaceEarly;
     EXPECT_LE(lateFloor - earlyFloor, c.memoryBudget + 4 * surfaceGrowth)
         << "the lowest resident memory rose from " << earlyFloor << " to " << lateFloor << " while the surface arrays grew by "
         << surfaceGrowth;
@@ -298,8 +299,8 @@ TEST_P(Soak, TouchedLiquidKeepsEveryParticleFiniteInsideAndRegistered)
     SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed << ", " << steps << " steps");
     ScenePreset preset = c.preset();
     preset.seed = seed;
-    std::unique_ptr<Scene> scene = preset.createScene();
-    SPH& fluid = *scene->fluid();
+    std::unique_ptr<Simulation> scene = preset.createSimulation();
+    SPH& fluid = scene->fluid();
     const int cap = 2 * preset.particleCount;
     fluid.setMaxParticles(cap);
     std::mt19937 random(seed * 7u + 1u);
@@ -314,7 +315,7 @@ TEST_P(Soak, TouchedLiquidKeepsEveryParticleFiniteInsideAndRegistered)
     };
     int poured = 0, drained = 0;
     for (int step = 1; step <= steps; ++step) {
-        slosher.turn(fluid.localMatrix());
+        slosher.turn(fluid.frame());
         if (chance(1.0 / 60))
             fluid.setPouring(!fluid.isPouring());
         if (chance(1.0 / 80))
@@ -334,7 +335,6 @@ TEST_P(Soak, TouchedLiquidKeepsEveryParticleFiniteInsideAndRegistered)
                 p.push_back(fluid.particleStore()[i].position);
             return p;
         }();
-        scene->updateWorldMatrix();
         fluid.step(fluid.maxTimeStep());
         const int count = fluid.particleStore().count();
         ASSERT_LE(count, cap) << "step " << step;

@@ -3,8 +3,8 @@
 #include "render/Material.h"
 #include "render/ParticleRenderer.h"
 #include "render/ShaderProgram.h"
-#include "scene/Scene.h"
-#include "scene/Scene.h"
+#include "render/Scene.h"
+#include "render/Scene.h"
 #include "scene/ScenePreset.h"
 #include "tests/support/GLTestContext.h"
 
@@ -128,12 +128,12 @@ TEST_F(ParticleDrawCalls, EveryParticleIsOnePointOrOneSquareInAtMostTwoCalls)
 TEST_F(ParticleDrawCalls, FrameOfTheParticleLookMakesTwoCalls)
 {
     for (int index = 0; index < 2; ++index) {
-        const std::unique_ptr<Scene> scene = (index == 0 ? ScenePreset::sphere()
-                                                         : ScenePreset::sphereHighResolution()).createScene();
+        const std::unique_ptr<Scene> scene = std::make_unique<Scene>(index == 0 ? ScenePreset::sphere()
+                                                                                : ScenePreset::sphereHighResolution());
         scene->resize(64, 64);
         scene->updateWorldMatrix();
         meshes.setCamera(*scene->camera());
-        ASSERT_EQ(scene->fluid()->drawMode(), 0u);
+        ASSERT_EQ(scene->fluidNode()->drawMode(), 0u);
         for (int frame = 0; frame < 2; ++frame) {
             drawCalls = 0;
             pointVertices = 0;

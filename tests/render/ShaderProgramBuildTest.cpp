@@ -1,6 +1,6 @@
 #include "render/Material.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
+#include "render/Camera.h"
 #include "tests/render/RenderTestSupport.h"
 #include "tests/support/GLTestContext.h"
 

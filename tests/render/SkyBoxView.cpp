@@ -48,7 +48,7 @@ void cubeFaceCoordinates(const QVector3D& d, int& face, double& s, double& t)
 SkyBoxView::SkyBoxView(const QString& faceDirectory, int size, float fieldOfView)
     : context(size, size)
     , environment(faceDirectory)
-    , skyBox(nullptr, Material())
+    , skyBox(nullptr, cube, Material())
     , camera(nullptr, fieldOfView, unsigned(size), unsigned(size), 0.1f, 1000.0f)
     , size(size)
 {

@@ -4,8 +4,9 @@
 #include "tests/support/GLTestContext.h"
 #include "Geometry/Cube.h"
 #include "render/CubeMap.h"
+#include "render/ShapeNode.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
+#include "render/Camera.h"
 
 #include <QImage>
 #include <QString>
@@ -35,7 +36,8 @@ private:
     GLTestContext context;
     ShaderProgram program;
     CubeMap environment;
-    Cube skyBox;
+    Cube cube;
+    ShapeNode skyBox;
     Camera camera;
     int size;
 };

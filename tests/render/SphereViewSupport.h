@@ -4,7 +4,7 @@
 #include "fluid/ParticleStore.h"
 #include "render/Material.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
+#include "render/Camera.h"
 
 #include <QMatrix4x4>
 #include <QRgb>

@@ -2,7 +2,7 @@
 
 #include "Geometry/PlacedShape.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
 #include "tests/support/ShapeOracle.h"
 
@@ -35,9 +35,9 @@ protected:
 };
 
 // Where each particle of a scene starts.
-std::vector<QVector3D> positionsOf(const Scene& scene)
+std::vector<QVector3D> positionsOf(const Simulation& scene)
 {
-    const ParticleStore& store = const_cast<Scene&>(scene).fluid()->particleStore();
+    const ParticleStore& store = scene.fluid().particleStore();
     std::vector<QVector3D> positions;
     for (int i = 0; i < store.count(); ++i)
         positions.push_back(store[i].position);
@@ -60,23 +60,23 @@ TEST_F(SceneFileTest, FileEqualToABuiltInSceneGivesItsParticlesBitForBit)
         QString error;
         ASSERT_TRUE(SceneFile::read(write(QStringLiteral("copy.json"), text), preset, error)) << error.toStdString();
 
-        const std::unique_ptr<Scene> fromFile = preset.createScene();
-        const std::unique_ptr<Scene> builtIn = ScenePreset::all()[n].createScene();
-        const ParticleStore& a = fromFile->fluid()->particleStore();
-        const ParticleStore& b = builtIn->fluid()->particleStore();
+        const std::unique_ptr<Simulation> fromFile = preset.createSimulation();
+        const std::unique_ptr<Simulation> builtIn = ScenePreset::all()[n].createSimulation();
+        const ParticleStore& a = fromFile->fluid().particleStore();
+        const ParticleStore& b = builtIn->fluid().particleStore();
         ASSERT_EQ(a.count(), b.count()) << resources[n];
         EXPECT_EQ(std::memcmp(a.constData(), b.constData(), sizeof(Particle) * size_t(a.count())), 0) << resources[n];
-        EXPECT_EQ(fromFile->fluid()->maxTimeStep(), builtIn->fluid()->maxTimeStep()) << resources[n];
-        EXPECT_EQ(fromFile->camera()->localMatrix(), builtIn->camera()->localMatrix()) << resources[n];
+        EXPECT_EQ(fromFile->fluid().maxTimeStep(), builtIn->fluid().maxTimeStep()) << resources[n];
+        EXPECT_EQ(fromFile->cameraWorldMatrix(), builtIn->cameraWorldMatrix()) << resources[n];
     }
 }
 
 TEST_F(SceneFileTest, BuiltInScenesDoNotDependOnWhatWasBuiltBefore)
 {
-    const std::unique_ptr<Scene> first = ScenePreset::cylinder().createScene();
+    const std::unique_ptr<Simulation> first = ScenePreset::cylinder().createSimulation();
     std::rand();
-    ScenePreset::sphere().createScene();
-    const std::unique_ptr<Scene> again = ScenePreset::cylinder().createScene();
+    ScenePreset::sphere().createSimulation();
+    const std::unique_ptr<Simulation> again = ScenePreset::cylinder().createSimulation();
     EXPECT_EQ(positionsOf(*first), positionsOf(*again));
 }
 
@@ -100,8 +100,8 @@ TEST_F(SceneFileTest, DefaultsFillHalfTheContainerWithTheDefaultLiquid)
     EXPECT_EQ(preset.viscosity, ScenePreset::defaultViscosity);
     EXPECT_EQ(preset.gravity, ScenePreset::defaultGravity());
 
-    const std::unique_ptr<Scene> scene = preset.createScene();
-    const ParticleStore& store = scene->fluid()->particleStore();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    const ParticleStore& store = scene->fluid().particleStore();
     ASSERT_EQ(store.count(), 3000);
     for (int i = 0; i < store.count(); ++i) {
         EXPECT_LE(store[i].position.y(), 0.0f) << "particle " << i;
@@ -128,12 +128,11 @@ TEST_F(SceneFileTest, PlacedContainerAndObstaclesShapeWhereTheLiquidStarts)
     ASSERT_EQ(preset.obstacles.size(), 2u);
     EXPECT_EQ(preset.seed, 5u);
 
-    const std::unique_ptr<Scene> scene = preset.createScene();
-    SPH* fluid = scene->fluid();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    SPH* fluid = &scene->fluid();
     ASSERT_EQ(fluid->obstacles().size(), 2u);
-    // Obstacles hang below the fluid after the container, so they tip with it.
-    ASSERT_EQ(fluid->childObjects().size(), 3);
-    EXPECT_EQ(fluid->childObjects()[0], scene->container());
+    EXPECT_EQ(fluid->obstacles()[0].shape(), scene->obstacleShapes()[0].get());
+    EXPECT_EQ(fluid->placedContainer().shape(), &scene->container());
 
     const PlacedShape& container = fluid->placedContainer();
     const float top = container.boundingBox().min().y()
@@ -148,7 +147,7 @@ TEST_F(SceneFileTest, PlacedContainerAndObstaclesShapeWhereTheLiquidStarts)
             EXPECT_FALSE(obstacle.contains(p)) << "particle " << i;
     }
     // The camera stands 3 m away, 30 degrees up, on the +x side.
-    const QVector3D eye = scene->camera()->localMatrix().column(3).toVector3D();
+    const QVector3D eye = scene->cameraWorldMatrix().column(3).toVector3D();
     EXPECT_NEAR(eye.x(), 3.0 * std::cos(M_PI / 6.0), 1e-5);
     EXPECT_NEAR(eye.y(), 1.5, 1e-5);
     EXPECT_NEAR(eye.z(), 0.0, 1e-5);
@@ -168,8 +167,8 @@ TEST_F(SceneFileTest, BoxesHoldTheStartAndAGivenVolumeSetsTheMass)
     QString error;
     ASSERT_TRUE(SceneFile::read(write(QStringLiteral("boxes.json"), text), preset, error)) << error.toStdString();
     EXPECT_EQ(preset.fluidVolume, 0.02f);
-    const std::unique_ptr<Scene> scene = preset.createScene();
-    const ParticleStore& store = scene->fluid()->particleStore();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    const ParticleStore& store = scene->fluid().particleStore();
     int inSecond = 0;
     for (int i = 0; i < store.count(); ++i) {
         const QVector3D& p = store[i].position;

@@ -1,5 +1,6 @@
-#include "scene/Scene.h"
 #include "scene/ScenePreset.h"
+#include "scene/Simulation.h"
+#include "surface/FluidSurface.h"
 
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
@@ -23,23 +24,12 @@ using Shape = ShapeDescription::Kind;
 struct SceneCase {
     int row;
     const ScenePreset& preset() const { return ScenePreset::all()[size_t(row)]; }
-    std::unique_ptr<Scene> make() const { return preset().createScene(); }
+    std::unique_ptr<Simulation> make() const { return preset().createSimulation(); }
 };
 
 void PrintTo(const SceneCase& c, std::ostream* out)
 {
     *out << c.preset().label.toStdString();
-}
-
-bool isShape(AbstractObject* node, Shape shape)
-{
-    switch (shape) {
-    case Shape::Cube: return dynamic_cast<Cube*>(node) != nullptr;
-    case Shape::Cylinder: return dynamic_cast<Cylinder*>(node) != nullptr;
-    case Shape::Sphere: return dynamic_cast<Sphere*>(node) != nullptr;
-    case Shape::Mesh: return false;
-    }
-    return false;
 }
 
 // Inside or within rounding of the boundary.
@@ -56,89 +46,25 @@ class ScenesTest : public ::testing::TestWithParam<SceneCase>
 
 } // namespace
 
-TEST_P(ScenesTest, GraphIsCameraSkyBoxFluidWithContainerBelowFluid)
-{
-    const SceneCase& c = GetParam();
-    std::unique_ptr<Scene> scene(c.make());
-    EXPECT_EQ(scene->preset().label, c.preset().label);
-
-    const auto& children = scene->childObjects();
-    ASSERT_EQ(3, children.size());
-    EXPECT_EQ(static_cast<AbstractObject*>(scene->camera()), children.at(0));
-    Cube* skyBox = dynamic_cast<Cube*>(children.at(1));
-    ASSERT_NE(nullptr, skyBox);
-    EXPECT_EQ(static_cast<AbstractObject*>(scene->fluid()), children.at(2));
-    EXPECT_EQ(scene.get(), scene->fluid()->parentObject());
-
-    const auto& below = scene->fluid()->childObjects();
-    ASSERT_EQ(1, below.size());
-    EXPECT_TRUE(isShape(below.at(0), c.preset().container.kind));
-    EXPECT_EQ(static_cast<AbstractObject*>(scene->fluid()->container()), below.at(0));
-    EXPECT_EQ(static_cast<AbstractObject*>(scene->fluid()), below.at(0)->parentObject());
-    EXPECT_TRUE(below.at(0)->childObjects().isEmpty());
-
-    EXPECT_TRUE(scene->fluid()->localMatrix().isIdentity());
-    EXPECT_TRUE(below.at(0)->localMatrix().isIdentity());
-
-    // Both shapes use the default material: environment on, index 1.
-    EXPECT_TRUE(skyBox->material().isUsingCubemap());
-    EXPECT_EQ(1.0f, skyBox->material().refractiveIndex());
-    Geometry* container = scene->fluid()->container();
-    EXPECT_TRUE(container->material().isUsingCubemap());
-    EXPECT_EQ(1.0f, container->material().refractiveIndex());
-}
-
-TEST_P(ScenesTest, WorldMatricesAfterOneUpdate)
-{
-    std::unique_ptr<Scene> scene(GetParam().make());
-    scene->updateWorldMatrix();
-
-    QMatrix4x4 scale100;
-    scale100(0, 0) = scale100(1, 1) = scale100(2, 2) = 100.0f;
-    EXPECT_EQ(scale100, scene->childObjects().at(1)->worldMatrix());
-    EXPECT_EQ(scene->fluid()->worldMatrix(), scene->fluid()->container()->worldMatrix());
-
-    // Eye at (0, 2, -2), looking at the origin with y up.
-    const QMatrix4x4& eye = scene->camera()->worldMatrix();
-    EXPECT_NEAR(0.0f, eye(0, 3), 1e-5f);
-    EXPECT_NEAR(2.0f, eye(1, 3), 1e-5f);
-    EXPECT_NEAR(-2.0f, eye(2, 3), 1e-5f);
-    const QVector3D origin = eye.inverted().map(QVector3D(0, 0, 0));
-    EXPECT_NEAR(0.0f, origin.x(), 1e-5f);
-    EXPECT_NEAR(0.0f, origin.y(), 1e-5f);
-    EXPECT_NEAR(-std::sqrt(8.0f), origin.z(), 1e-5f);
-}
-
-TEST_P(ScenesTest, CameraLensIsDefault)
-{
-    std::unique_ptr<Scene> scene(GetParam().make());
-    const Camera* camera = scene->camera();
-    EXPECT_EQ(45.0f, camera->fieldOfView());
-    EXPECT_EQ(800u, camera->width());
-    EXPECT_EQ(600u, camera->height());
-    EXPECT_EQ(0.01f, camera->nearPlane());
-    EXPECT_EQ(200.0f, camera->farPlane());
-}
-
 TEST_P(ScenesTest, FluidIsBuiltFromThePresetsNumbers)
 {
     const ScenePreset& p = GetParam().preset();
-    std::unique_ptr<Scene> scene(GetParam().make());
-    SPH* sph = scene->fluid();
+    std::unique_ptr<Simulation> scene(GetParam().make());
+    SPH* sph = &scene->fluid();
 
     EXPECT_EQ(p.smoothingLength, sph->smoothingLength());
-    EXPECT_EQ(ScenePreset::defaultViscosity, sph->viscosity());
-    EXPECT_EQ(ScenePreset::defaultStiffness, sph->stiffness());
-    EXPECT_EQ(ScenePreset::defaultSurfaceTension, sph->surfaceTension());
+    EXPECT_EQ(ScenePreset::defaultViscosity, sph->parameters().viscosity);
+    EXPECT_EQ(ScenePreset::defaultStiffness, sph->parameters().stiffness);
+    EXPECT_EQ(ScenePreset::defaultSurfaceTension, sph->parameters().surfaceTension);
     EXPECT_EQ(ScenePreset::defaultRestDensity, sph->restDensity());
     EXPECT_EQ(p.maxTimeStep, sph->maxTimeStep());
     EXPECT_EQ(ScenePreset::defaultGravity(), sph->gravity());
     EXPECT_EQ(p.gridCells[0], sph->grid().cellCountX());
     EXPECT_EQ(p.gridCells[1], sph->grid().cellCountY());
     EXPECT_EQ(p.gridCells[2], sph->grid().cellCountZ());
-    EXPECT_EQ(p.surfaceCells[0], sph->surfacePolygonizer().cellCountX());
-    EXPECT_EQ(p.surfaceCells[1], sph->surfacePolygonizer().cellCountY());
-    EXPECT_EQ(p.surfaceCells[2], sph->surfacePolygonizer().cellCountZ());
+    EXPECT_EQ(p.surfaceCells[0], scene->surface().polygonizer().cellCountX());
+    EXPECT_EQ(p.surfaceCells[1], scene->surface().polygonizer().cellCountY());
+    EXPECT_EQ(p.surfaceCells[2], scene->surface().polygonizer().cellCountZ());
     ASSERT_EQ(p.particleCount, sph->particleStore().count());
 
     // The volume sets the mass: m = float(float(V * rho0) / n).
@@ -151,8 +77,8 @@ TEST_P(ScenesTest, ParticlesStartInsideTheSceneContainer)
 {
     const SceneCase& c = GetParam();
     const Shape shape = c.preset().container.kind;
-    std::unique_ptr<Scene> scene(c.make());
-    const ParticleStore& store = scene->fluid()->particleStore();
+    std::unique_ptr<Simulation> scene(c.make());
+    const ParticleStore& store = scene->fluid().particleStore();
 
     int outside = 0;
     int outsideSphere = 0;
@@ -213,8 +139,8 @@ TEST(ScenePreset, AnotherParticleCountScalesHGridsAndStepByTheCubeRoot)
 
     // The scaled preset builds a scene with those numbers.
     const ScenePreset small = ScenePreset::cube().withParticleCount(375);
-    const std::unique_ptr<Scene> scene = small.createScene();
-    EXPECT_EQ(scene->fluid()->particleStore().count(), 375);
-    EXPECT_EQ(scene->fluid()->grid().cellCountX(), small.gridCells[0]);
-    EXPECT_EQ(scene->fluid()->smoothingLength(), small.smoothingLength);
+    const std::unique_ptr<Simulation> scene = small.createSimulation();
+    EXPECT_EQ(scene->fluid().particleStore().count(), 375);
+    EXPECT_EQ(scene->fluid().grid().cellCountX(), small.gridCells[0]);
+    EXPECT_EQ(scene->fluid().smoothingLength(), small.smoothingLength);
 }

@@ -4,7 +4,9 @@
 #include "app/GLWidget.h"
 #include "app/MainWindow.h"
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "render/Scene.h"
+#include "scene/Simulation.h"
+#include "surface/FluidSurface.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #ifndef LUMEQ_SURFACETESTFIELDS_H
 #define LUMEQ_SURFACETESTFIELDS_H
 
-#include "surface/ImplicitSurface.h"
+#include "Geometry/ImplicitSurface.h"
 
 #include <QVector3D>
 

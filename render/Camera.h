@@ -1,7 +1,7 @@
 #ifndef LUMEQ_CAMERA_H
 #define LUMEQ_CAMERA_H
 
-#include "scene/AbstractObject.h"
+#include "render/AbstractObject.h"
 
 #include <QVector3D>
 

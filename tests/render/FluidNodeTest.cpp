@@ -1,8 +1,11 @@
-#include "FluidTestSupport.h"
+#include "tests/fluid/FluidTestSupport.h"
 
 #include "Geometry/Cube.h"
+#include "render/Camera.h"
+#include "render/FluidNode.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
+#include "render/ShapeNode.h"
+#include "surface/FluidSurface.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +35,8 @@ protected:
         setup.particleCount = 1;
         fluid = makeFluid(&cube, setup);
         fluid->placeParticle(0, QVector3D(0, 0, 0), QVector3D(0, 0, 0));
+        surface = std::make_unique<FluidSurface>(*fluid, parametersOf(setup).surfaceCells);
+        node = std::make_unique<FluidNode>(nullptr, *fluid, *surface);
     }
 
     void render()
@@ -43,16 +48,18 @@ protected:
         gl->glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         clearColour = context.pixel(viewSize / 2, viewSize / 2);
         program.setCamera(camera);
-        fluid->updateWorldMatrix();
-        fluid->draw(&program);
+        node->updateWorldMatrix();
+        node->draw(&program);
         gl->glFinish();
     }
 
     GLTestContext context { viewSize, viewSize };
     QOpenGLFunctions* gl = nullptr;
     ShaderProgram program;
-    Cube cube { nullptr, Material() };
+    Cube cube;
     std::unique_ptr<SPH> fluid;
+    std::unique_ptr<FluidSurface> surface;
+    std::unique_ptr<FluidNode> node;
     QRgb clearColour = 0;
 };
 
@@ -60,17 +67,17 @@ protected:
 
 TEST_F(FluidDraw, ParticleModeDrawsEachParticleAsASphere)
 {
-    EXPECT_FALSE(fluid->particleRenderer().isBuilt());
+    EXPECT_FALSE(node->particleRenderer().isBuilt());
     render();
-    EXPECT_TRUE(fluid->particleRenderer().isBuilt());
-    EXPECT_EQ(fluid->particleRenderer().capacity(), 1);
+    EXPECT_TRUE(node->particleRenderer().isBuilt());
+    EXPECT_EQ(node->particleRenderer().capacity(), 1);
     EXPECT_NE(context.pixel(viewSize / 2, viewSize / 2), clearColour);
     EXPECT_EQ(context.pixel(1, 1), clearColour);
     // The sphere follows its particle out of the view, and the fluid's node.
     fluid->placeParticle(0, QVector3D(5, 0, 0), QVector3D(0, 0, 0));
     render();
     EXPECT_EQ(context.pixel(viewSize / 2, viewSize / 2), clearColour);
-    fluid->localMatrix().translate(-5.0f, 0.0f, 0.0f);
+    fluid->frame().translate(-5.0f, 0.0f, 0.0f);
     render();
     EXPECT_NE(context.pixel(viewSize / 2, viewSize / 2), clearColour);
 }
@@ -111,23 +118,45 @@ TEST_F(FluidDraw, ParticleModeLeavesTheMeshesProgramBound)
 
 TEST_F(FluidDraw, SurfaceModeDrawsThePolygonisedFieldWithoutParticles)
 {
-    fluid->toggleDrawMode();
+    node->toggleDrawMode();
     render();
-    EXPECT_FALSE(fluid->particleRenderer().isBuilt());
-    EXPECT_GT(fluid->surfacePolygonizer().vertexCount(), 0);
+    EXPECT_FALSE(node->particleRenderer().isBuilt());
+    EXPECT_GT(surface->polygonizer().vertexCount(), 0);
     EXPECT_NE(context.pixel(viewSize / 2, viewSize / 2), clearColour);
     EXPECT_EQ(context.pixel(1, 1), clearColour);
 }
 
 TEST_F(FluidDraw, DrawingNeverDrawsTheContainer)
 {
-    cube.setParent(fluid.get());
+    ShapeNode container(node.get(), cube, Material());
     fluid->placeParticle(0, QVector3D(5, 0, 0), QVector3D(0, 0, 0));
     for (int mode = 0; mode < 2; ++mode) {
         render();
-        EXPECT_FALSE(cube.hasMesh()) << "mode " << mode;
+        EXPECT_FALSE(container.hasMesh()) << "mode " << mode;
         EXPECT_EQ(context.pixel(viewSize / 2, viewSize / 2), clearColour) << "mode " << mode;
-        fluid->toggleDrawMode();
+        node->toggleDrawMode();
     }
-    cube.setParent(nullptr);
+    container.setParent(nullptr);
+}
+
+TEST_F(FluidDraw, StartsGreyInParticleModeAndTogglesModeAndMaterial)
+{
+    EXPECT_EQ(node->drawMode(), 0u);
+    EXPECT_FALSE(node->material().isUsingCubemap());
+    EXPECT_EQ(node->material().diffuse(), QColor(128, 128, 128, 255));
+    EXPECT_EQ(node->material().refractiveIndex(), 1.0f);
+    const unsigned modes[] = { 1, 0, 1, 0 };
+    for (int n = 0; n < 4; ++n) {
+        node->toggleDrawMode();
+        EXPECT_EQ(node->drawMode(), modes[n]) << "press " << n;
+    }
+    for (int n = 0; n < 4; ++n) {
+        node->toggleRefraction();
+        const bool refracting = n % 2 == 0;
+        EXPECT_EQ(node->material().refractiveIndex(), refracting ? 1.33f : 1.0f) << "press " << n;
+        EXPECT_FALSE(node->material().isUsingCubemap()) << "press " << n;
+        if (!refracting) {
+            EXPECT_EQ(node->material().diffuse(), QColor(128, 128, 128, 255)) << "press " << n;
+        }
+    }
 }

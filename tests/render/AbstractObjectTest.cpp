@@ -1,4 +1,4 @@
-#include "scene/AbstractObject.h"
+#include "render/AbstractObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "scene/Scene.h"
+#include "render/Scene.h"
 
 #include <gtest/gtest.h>
 

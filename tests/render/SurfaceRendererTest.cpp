@@ -1,6 +1,7 @@
 #include "render/Material.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
+#include "render/Camera.h"
+#include "render/SurfaceRenderer.h"
 #include "surface/SurfacePolygonizer.h"
 #include "tests/support/GLTestContext.h"
 #include "tests/surface/SurfaceTestFields.h"
@@ -45,6 +46,13 @@ protected:
     }
     void TearDown() override { gl->glUseProgram(0); }
 
+    // One frame's surface: extracted from the field, then drawn.
+    void draw(const QMatrix4x4& model, const ImplicitSurface& field)
+    {
+        polygonizer.extractSurface(field);
+        SurfaceRenderer::draw(polygonizer, model, program.get());
+    }
+
     bool arrayEnabled(int location)
     {
         GLint enabled = -1;
@@ -76,7 +84,7 @@ TEST_F(SurfaceDraw, BallIsDrawnWhereTheModelMatrixPutsIt)
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         QMatrix4x4 model;
         model.translate(cases[c].shiftX, 0, 0);
-        polygonizer.drawSurface(model, program.get(), BallField(QVector3D(0.2f, 0, 0), 0.3f));
+        draw(model, BallField(QVector3D(0.2f, 0, 0), 0.3f));
         ASSERT_GT(polygonizer.vertexCount(), 0);
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "case " << c;
         // Facing the camera the outward normal is parallel to the light:
@@ -95,12 +103,12 @@ TEST_F(SurfaceDraw, BallIsDrawnWhereTheModelMatrixPutsIt)
 
 TEST_F(SurfaceDraw, EmptySurfaceDrawsNothingWithoutError)
 {
-    polygonizer.drawSurface(QMatrix4x4(), program.get(), BallField(QVector3D(0, 0, 0), 0.3f));
+    draw(QMatrix4x4(), BallField(QVector3D(0, 0, 0), 0.3f));
     ASSERT_GT(polygonizer.vertexCount(), 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     // Negative everywhere: no triangles, the stale ones behind the count
     // must not be drawn.
-    polygonizer.drawSurface(QMatrix4x4(), program.get(), BallField(QVector3D(0, 0, 0), -1.0f));
+    draw(QMatrix4x4(), BallField(QVector3D(0, 0, 0), -1.0f));
     EXPECT_EQ(polygonizer.vertexCount(), 0);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
     EXPECT_EQ(qRed(context->pixel(32, 32)), 0);

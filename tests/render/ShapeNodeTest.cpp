@@ -5,7 +5,8 @@
 #include "Geometry/Sphere.h"
 #include "render/Material.h"
 #include "render/ShaderProgram.h"
-#include "scene/Camera.h"
+#include "render/ShapeNode.h"
+#include "render/Camera.h"
 #include "tests/support/GLTestContext.h"
 
 #include <gtest/gtest.h>
@@ -47,29 +48,29 @@ int coveredPixels(GLTestContext& context)
 // Each shape, drawn with a flat colour from a point on one of its axes, must
 // cover the area of its silhouette: its mesh was built on the first draw,
 // uploaded whole and indexed correctly.
-TEST(GeometryDraw, FirstDrawBuildsTheMeshAndCoversTheSilhouette)
+TEST(ShapeNodeDraw, FirstDrawBuildsTheMeshAndCoversTheSilhouette)
 {
     // Sphere of radius 0.5 from distance 3: screen radius tan(asin(0.5 / 3)).
     const double sphereRadius = std::tan(std::asin(0.5 / 3.0));
     const DrawCase cases[] = {
-        {"cube", [] { return std::unique_ptr<Geometry>(new Cube(nullptr, Material(QColor(255, 0, 0)))); }, 36,
+        {"cube", [] { return std::unique_ptr<Geometry>(new Cube()); }, 36,
          QVector3D(0, 0, 3), QVector3D(0, 1, 0), 4.0 * (0.5 / 2.5) * (0.5 / 2.5)},
         {"cylinder",
-         [] { return std::unique_ptr<Geometry>(new Cylinder(nullptr, Material(QColor(255, 0, 0)))); }, 720,
+         [] { return std::unique_ptr<Geometry>(new Cylinder()); }, 720,
          QVector3D(0, 3, 0), QVector3D(0, 0, -1), M_PI * (0.5 / 2.5) * (0.5 / 2.5)},
-        {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere(nullptr, Material(QColor(255, 0, 0)))); },
+        {"sphere", [] { return std::unique_ptr<Geometry>(new Sphere()); },
          5220, QVector3D(0, 0, 3), QVector3D(0, 1, 0), M_PI * sphereRadius * sphereRadius},
         // Meshes draw three vertices of their own per triangle: cube(2) has
         // 48 triangles, sphere(30, 60) has 2 * 60 * 30.
         {"mesh cube",
          [] {
-             return std::unique_ptr<Geometry>(new Mesh(nullptr, Material(QColor(255, 0, 0)), MeshBuilder::cube(2)));
+             return std::unique_ptr<Geometry>(new Mesh(MeshBuilder::cube(2)));
          },
          3 * 48, QVector3D(0, 0, 3), QVector3D(0, 1, 0), 4.0 * (0.5 / 2.5) * (0.5 / 2.5)},
         {"mesh sphere",
          [] {
              return std::unique_ptr<Geometry>(
-                 new Mesh(nullptr, Material(QColor(255, 0, 0)), MeshBuilder::sphere(30, 60)));
+                 new Mesh(MeshBuilder::sphere(30, 60)));
          },
          3 * 3600, QVector3D(3, 0, 0), QVector3D(0, 1, 0), M_PI * sphereRadius * sphereRadius},
     };
@@ -86,7 +87,9 @@ TEST(GeometryDraw, FirstDrawBuildsTheMeshAndCoversTheSilhouette)
     const double h = (size / 2.0) / std::tan(fieldOfView / 2.0 * M_PI / 180.0);
     for (const DrawCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::unique_ptr<Geometry> shape = c.make();
+        const std::unique_ptr<Geometry> geometry = c.make();
+        ShapeNode node(nullptr, *geometry, Material(QColor(255, 0, 0)));
+        ShapeNode* shape = &node;
         shape->updateWorldMatrix();
         ASSERT_FALSE(shape->hasMesh());
 
@@ -106,5 +109,18 @@ TEST(GeometryDraw, FirstDrawBuildsTheMeshAndCoversTheSilhouette)
         const QRgb centre = context.pixel(size / 2, size / 2);
         EXPECT_GT(qRed(centre), 200);
         EXPECT_EQ(qGreen(centre), 0);
+    }
+}
+
+TEST(ShapeNodeDraw, UndrawnNodeHasNoBuffers)
+{
+    const Cube cube;
+    const Cylinder cylinder;
+    const Sphere sphere;
+    const Geometry* shapes[] = {&cube, &cylinder, &sphere};
+    for (const Geometry* shape : shapes) {
+        const ShapeNode node(nullptr, *shape, Material());
+        EXPECT_FALSE(node.hasMesh());
+        EXPECT_EQ(node.indexCount(), 0);
     }
 }

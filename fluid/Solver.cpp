@@ -1,0 +1,3 @@
+#include "fluid/Solver.h"
+
+Solver::~Solver() = default;

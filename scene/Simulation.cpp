@@ -1,0 +1,42 @@
+#include "scene/Simulation.h"
+
+#include "Geometry/Geometry.h"
+#include "Geometry/PlacedShape.h"
+#include "fluid/SPH.h"
+#include "scene/LiquidRegion.h"
+#include "surface/FluidSurface.h"
+
+#include <QVector3D>
+
+#include <cstdlib>
+
+Simulation::Simulation(const ScenePreset& preset)
+    : scenePreset(preset)
+    , containerShape(preset.container.makeShape())
+{
+    std::vector<PlacedShape> placedObstacles;
+    for (const ShapeDescription& described : preset.obstacles) {
+        obstacles.push_back(described.makeShape());
+        placedObstacles.emplace_back(obstacles.back().get(), described.placement());
+    }
+
+    // Each scene draws its starting points from its own seed, so that a
+    // scene starts the same whatever was built before it.
+    const PlacedShape placedContainer(containerShape.get(), preset.container.placement());
+    const LiquidRegion region(placedContainer, placedObstacles, preset.fill, preset.boxes);
+    std::srand(preset.seed);
+    const QVector<QVector3D> start = region.randomPoints(preset.particleCount);
+
+    liquid = std::make_unique<SPH>(preset.fluidParameters(), placedContainer, start, preset.fluidVolume);
+    for (const PlacedShape& obstacle : placedObstacles)
+        liquid->addObstacle(obstacle);
+    fluidSurface = std::make_unique<FluidSurface>(*liquid, preset.surfaceCells);
+}
+
+Simulation::~Simulation()
+{
+    // What is made from the fluid goes first, then the fluid, then the
+    // shapes it refers to.
+    fluidSurface.reset();
+    liquid.reset();
+}
