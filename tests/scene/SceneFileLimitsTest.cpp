@@ -211,11 +211,12 @@ TEST(SceneFileLimits, EveryDocumentedLimitIsTheLoaders)
         const Trial& t = trials[n];
         QJsonValue file = QJsonDocument::fromJson(base).object();
         for (const auto& context : contexts) {
+            if (context.first != t.at)
+                continue;
             const QJsonObject extra = QJsonDocument::fromJson(context.second).object();
             for (const QString& object : extra.keys())
                 for (const QString& key : extra.value(object).toObject().keys())
-                    if (context.first == t.at)
-                        file = setAt(file, { object, key }, extra.value(object).toObject().value(key));
+                    file = setAt(file, { object, key }, extra.value(object).toObject().value(key));
         }
         file = setAt(file, t.at.split(QLatin1Char('/')), t.value);
         const QByteArray text = QJsonDocument(file.toObject()).toJson(QJsonDocument::Compact);
