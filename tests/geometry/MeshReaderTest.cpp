@@ -110,6 +110,14 @@ TEST(MeshReader, RefusesWhatIsNotAClosedSolidWithOneSentence)
               writeObj(path, joined(MeshBuilder::cube(1), transformed(MeshBuilder::cube(1), 1.0f, QVector3D(1, 1, 0))));
           },
           "the mesh is not closed: 1 edge belongs to more than two triangles" },
+        // Two tetrahedra on one face, the face kept as a wall between them:
+        // its three edges have three triangles each.
+        { "wall inside a solid", "wall.obj",
+          [](const QString& path) {
+              writeBytes(path, "v 1 0 0\nv -0.5 0.866 0\nv -0.5 -0.866 0\nv 0 0 1\nv 0 0 -1\n"
+                               "f 1 2 3\nf 4 1 2\nf 4 2 3\nf 4 3 1\nf 5 2 1\nf 5 3 2\nf 5 1 3\n");
+          },
+          "the mesh is not closed: 3 edges belong to more than two triangles" },
         // Both sides of one triangle: closed, but flat.
         { "doubled triangle", "flat.obj",
           [](const QString& path) { writeBytes(path, "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 3 2\n"); },

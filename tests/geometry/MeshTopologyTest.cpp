@@ -68,6 +68,39 @@ TEST(MeshTopology, TwoCubesOnOneEdgeCrowdIt)
     EXPECT_EQ(topology.pieceCount(), 2u);
 }
 
+TEST(MeshTopology, EdgesOfExactlyThreeTrianglesAreCrowded)
+{
+    // A wall inside a solid: two tetrahedra on the face ABC, with ABC kept.
+    // Each edge of ABC has three triangles, every other edge two (no mesh
+    // has a single edge of three: each end of it would see an odd count).
+    TriangleMesh wall;
+    wall.vertices = { { 1, 0, 0 }, { -0.5f, 0.866f, 0 }, { -0.5f, -0.866f, 0 }, { 0, 0, 1 }, { 0, 0, -1 } };
+    wall.triangles = { { 0, 1, 2 }, { 3, 0, 1 }, { 3, 1, 2 }, { 3, 2, 0 }, { 4, 1, 0 }, { 4, 2, 1 }, { 4, 0, 2 } };
+    // A fin on the cube's edge x = y = 0.5: that edge has three triangles,
+    // the fin's other two edges one each.
+    TriangleMesh fin;
+    fin.vertices = { { 0.5f, 0.5f, -0.5f }, { 0.5f, 0.5f, 0.5f }, { 1, 1, 0 } };
+    fin.triangles = { { 0, 1, 2 } };
+    const struct
+    {
+        const char* name;
+        TriangleMesh mesh;
+        int edges, open, crowded;   // counted by hand
+    } cases[] = {
+        // 3 edges of ABC and 6 to the two apexes.
+        { "wall inside a solid", wall, 9, 0, 3 },
+        // The cube's 12 edges and 6 face diagonals, and the fin's 2.
+        { "fin on a cube's edge", joined(MeshBuilder::cube(1), fin), 20, 2, 1 },
+    };
+    for (const auto& c : cases) {
+        const MeshTopology topology(c.mesh);
+        EXPECT_FALSE(topology.isClosed()) << c.name;
+        EXPECT_EQ(topology.edgeCount(), c.edges) << c.name;
+        EXPECT_EQ(topology.edgesWithOneTriangle(), c.open) << c.name;
+        EXPECT_EQ(topology.edgesWithMoreThanTwoTriangles(), c.crowded) << c.name;
+    }
+}
+
 TEST(MeshTopology, ProjectivePlaneIsClosedButNotOrientable)
 {
     const MeshTopology topology(projectivePlane());
