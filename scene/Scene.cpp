@@ -3,6 +3,7 @@
 #include "Geometry/Geometry.h"
 #include "Geometry/PlacedShape.h"
 #include "fluid/SPH.h"
+#include "scene/LiquidLattice.h"
 #include "scene/LiquidRegion.h"
 
 #include <QVector3D>
@@ -27,7 +28,10 @@ Scene::Scene(const ScenePreset& preset)
     const PlacedShape placedContainer(containerShape.get(), containerShape->localMatrix());
     const LiquidRegion region(placedContainer, placedObstacles, preset.fill, preset.boxes);
     std::srand(preset.seed);
-    const QVector<QVector3D> start = region.randomPoints(preset.particleCount);
+    const QVector<QVector3D> start =
+        preset.arrangement == ScenePreset::Arrangement::Lattice
+            ? LiquidLattice(region, preset.gravity).layout(preset.particleCount, preset.fluidVolume).points
+            : region.randomPoints(preset.particleCount);
 
     const ScenePreset& p = preset;
     sph = std::make_unique<SPH>(this, containerShape.get(), p.smoothingLength, p.viscosity, p.stiffness,
