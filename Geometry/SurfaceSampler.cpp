@@ -2,6 +2,7 @@
 
 #include "Geometry/Cube.h"
 #include "Geometry/Cylinder.h"
+#include "Geometry/EllipseArc.h"
 #include "Geometry/Mesh.h"
 #include "Geometry/PlacedShape.h"
 #include "Geometry/SampleElimination.h"
@@ -16,62 +17,13 @@
 
 namespace {
 
-const double pi = 3.141592653589793;
-
 // How many intervals of about `spacing` a length takes: at least `least`.
 int intervals(double length, double spacing, int least)
 {
     return std::max(least, int(std::lround(length / spacing)));
 }
 
-// Arc length along the ellipse (a cos t, b sin t), tabulated for t from 0
-// to 2 pi so that it can be walked at equal steps of length.
-class EllipseArc
-{
-public:
-    EllipseArc(double a, double b)
-        : a(a)
-        , b(b)
-        , length(steps + 1, 0.0)
-    {
-        // Speed |d/dt (a cos t, b sin t)|, by Simpson's rule on each step.
-        auto speed = [a, b](double t) { return std::hypot(a * std::sin(t), b * std::cos(t)); };
-        const double dt = 2.0 * pi / steps;
-        for (int i = 0; i < steps; ++i) {
-            const double t = i * dt;
-            length[size_t(i) + 1] = length[size_t(i)] + dt / 6.0 * (speed(t) + 4.0 * speed(t + 0.5 * dt) + speed(t + dt));
-        }
-    }
-
-    double perimeter() const { return length.back(); }
-
-    // The angle t at which the arc from t = 0 reaches `arc`.
-    double angleAt(double arc) const
-    {
-        if (a == b)
-            return arc / a;
-        const auto above = std::upper_bound(length.begin(), length.end(), arc);
-        const size_t i = size_t(std::clamp<long>(long(above - length.begin()) - 1, 0L, long(steps) - 1));
-        const double share = (arc - length[i]) / (length[i + 1] - length[i]);
-        return (double(i) + share) * 2.0 * pi / steps;
-    }
-
-    // `count` angles at equal steps of arc, the first `phase` of a step in.
-    std::vector<double> angles(int count, double phase) const
-    {
-        std::vector<double> result;
-        for (int k = 0; k < count; ++k)
-            result.push_back(angleAt((double(k) + phase) * perimeter() / count));
-        return result;
-    }
-
-private:
-    static const int steps = 720;
-    double a;
-    double b;
-    std::vector<double> length;
-};
-
+// A point with these coordinates on these axes.
 QVector3D onAxes(int first, double x, int second, double y, int third, double z)
 {
     QVector3D p;
