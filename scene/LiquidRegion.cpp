@@ -1,5 +1,6 @@
 #include "scene/LiquidRegion.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -65,18 +66,27 @@ bool LiquidRegion::contains(const QVector3D& point) const
     return belowFill(point) && container.contains(point) && !inObstacle(point);
 }
 
+bool LiquidRegion::hasRoomAt(const QVector3D& point) const
+{
+    return container.contains(point) && !inObstacle(point);
+}
+
+BoundingBox LiquidRegion::domain() const
+{
+    if (boxes.empty())
+        return container.boundingBox();
+    QVector3D lower = boxes.front().min(), upper = boxes.front().max();
+    for (const BoundingBox& box : boxes)
+        for (int a = 0; a < 3; ++a) {
+            lower[a] = std::min(lower[a], box.min()[a]);
+            upper[a] = std::max(upper[a], box.max()[a]);
+        }
+    return BoundingBox(lower, upper);
+}
+
 LiquidRegion::Estimate LiquidRegion::estimate(int cellsPerAxis) const
 {
-    BoundingBox domain = container.boundingBox();
-    if (!boxes.empty()) {
-        QVector3D lower = boxes.front().min(), upper = boxes.front().max();
-        for (const BoundingBox& box : boxes)
-            for (int a = 0; a < 3; ++a) {
-                lower[a] = std::min(lower[a], box.min()[a]);
-                upper[a] = std::max(upper[a], box.max()[a]);
-            }
-        domain = BoundingBox(lower, upper);
-    }
+    const BoundingBox domain = this->domain();
     const QVector3D size = domain.max() - domain.min();
     const int n = cellsPerAxis;
     long long inDomain = 0, inContainer = 0, inRegion = 0;

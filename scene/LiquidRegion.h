@@ -19,6 +19,12 @@ public:
                  const std::vector<BoundingBox>& boxes);
 
     bool contains(const QVector3D& point) const;
+    // Whether the point has room for liquid at all: inside the container
+    // and outside every obstacle, wherever the fill or the boxes end.
+    bool hasRoomAt(const QVector3D& point) const;
+    // The box points are drawn from: the container's, or the one around
+    // the boxes.
+    BoundingBox domain() const;
 
     // Counted on a lattice of cell centres over the box where points are
     // drawn from: the region's volume, the share of the drawing domain

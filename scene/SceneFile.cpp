@@ -29,6 +29,9 @@ const int maximumReach = 8;
 // Below this share of the container (or boxes) the starting points would
 // take too many draws to find.
 const double smallestShare = 1e-4;
+// How far a divergence-free liquid's volume may exceed the room counted for
+// it: the count's own error.
+const double roomSlack = 0.01;
 
 // The built-in scenes' proportions, which the defaults keep: h for a
 // particle of 0.5 / 3000 m^3, cells of 2/3 h in the neighbour grid and of
@@ -108,6 +111,13 @@ private:
                bool& given);
     bool shape(const QJsonValue& value, const QString& where, ShapeDescription& result);
     bool box(const QJsonValue& value, const QString& where, BoundingBox& result);
+    // A string that must be one of `options`; `index` becomes its place
+    // there, and stays as it is when the key is left out.
+    bool choice(const QJsonObject& object, const QString& where, const char* key, const QStringList& options,
+                int& index);
+    // The solver, its constants, and how the liquid starts, which follows
+    // from it.
+    bool solverKeys(const QJsonObject& fluid, const QJsonObject& physics, ScenePreset& preset);
 
     const QByteArray& text;
     QString path;
@@ -380,6 +390,55 @@ bool Reader::box(const QJsonValue& value, const QString& where, BoundingBox& res
     return true;
 }
 
+bool Reader::choice(const QJsonObject& object, const QString& where, const char* key, const QStringList& options,
+                    int& index)
+{
+    const QString name = QLatin1String(key);
+    if (!object.contains(name))
+        return true;
+    const int found = options.indexOf(object.value(name).toString());
+    if (!object.value(name).isString() || found < 0) {
+        QStringList shownOptions;
+        for (const QString& option : options)
+            shownOptions << quoted(option);
+        const QString last = shownOptions.takeLast();
+        return fail(where + QLatin1Char('/') + name,
+                    QStringLiteral("must be %1 or %2").arg(shownOptions.join(QStringLiteral(", ")), last));
+    }
+    index = found;
+    return true;
+}
+
+bool Reader::solverKeys(const QJsonObject& fluid, const QJsonObject& physics, ScenePreset& preset)
+{
+    const QString p = QStringLiteral("physics");
+    int solver = 0;
+    if (!choice(physics, p, "solver", { QStringLiteral("wcsph"), QStringLiteral("dfsph") }, solver))
+        return false;
+    preset.solver = solver == 1 ? ScenePreset::Solver::Dfsph : ScenePreset::Solver::Wcsph;
+    // The tolerances are written in per cent.
+    float densityPercent = 0.01f, divergencePercent = 0.1f;
+    long long densityCap = preset.maxDensityIterations, divergenceCap = preset.maxDivergenceIterations;
+    if (!number(physics, p, "densityTolerance", 0.0, 10.0, false, densityPercent, " %")
+        || !number(physics, p, "divergenceTolerance", 0.0, 10.0, false, divergencePercent, " %")
+        || !integer(physics, p, "maxDensityIterations", 1.0, 10000.0, densityCap)
+        || !integer(physics, p, "maxDivergenceIterations", 1.0, 10000.0, divergenceCap)
+        || !number(physics, p, "cfl", 0.0, 1.0, false, preset.cfl))
+        return false;
+    preset.densityTolerance = float(double(densityPercent) / 100.0);
+    preset.divergenceTolerance = float(double(divergencePercent) / 100.0);
+    preset.maxDensityIterations = int(densityCap);
+    preset.maxDivergenceIterations = int(divergenceCap);
+
+    // An incompressible liquid starts on the lattice unless told otherwise.
+    int arrangement = preset.solver == ScenePreset::Solver::Dfsph ? 1 : 0;
+    if (!choice(fluid, QStringLiteral("fluid"), "arrangement", { QStringLiteral("random"), QStringLiteral("lattice") },
+                arrangement))
+        return false;
+    preset.arrangement = arrangement == 1 ? ScenePreset::Arrangement::Lattice : ScenePreset::Arrangement::Random;
+    return true;
+}
+
 bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 {
     if (!keys(root, QString(), QString()))
@@ -472,6 +531,8 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     float longestStep = 0.0f;
     if (!number(physics, p, "longestStep", 0.0, infinity, false, longestStep, " s"))
         return false;
+    if (!solverKeys(fluid, physics, preset))
+        return false;
 
     // camera
     QJsonObject camera;
@@ -507,6 +568,13 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
                                   .arg(preset.boxes.empty() ? QStringLiteral("the container") : QStringLiteral("the boxes"))
                                   .arg(shown(100.0 * room.share)));
     preset.fluidVolume = volume > 0.0f ? volume : float(room.volume);
+    // An incompressible liquid cannot start compressed. The room is counted
+    // to about a per cent, so a volume within that of it passes.
+    if (preset.solver == ScenePreset::Solver::Dfsph && double(preset.fluidVolume) > room.volume * (1.0 + roomSlack))
+        return fail(QStringLiteral("fluid/volume"),
+                    QStringLiteral("%1 m^3 of liquid does not fit in the %2 m^3 where it starts; a \"dfsph\" liquid "
+                                   "cannot be compressed")
+                        .arg(shown(preset.fluidVolume), QString::number(room.volume, 'g', 3)));
 
     // Sizes: h keeps as many neighbours per particle as the built-in
     // scenes have, the cells keep their size relative to h.
@@ -664,13 +732,16 @@ QStringList SceneFile::knownKeys(const QString& object)
                  QStringLiteral("rotation"), QStringLiteral("position") };
     if (object == QLatin1String("fluid"))
         return { QStringLiteral("particles"), QStringLiteral("fill"), QStringLiteral("boxes"),
-                 QStringLiteral("volume"), QStringLiteral("seed") };
+                 QStringLiteral("volume"), QStringLiteral("seed"), QStringLiteral("arrangement") };
     if (object == QLatin1String("fluid.boxes"))
         return { QStringLiteral("min"), QStringLiteral("max") };
     if (object == QLatin1String("physics"))
         return { QStringLiteral("viscosity"), QStringLiteral("stiffness"), QStringLiteral("surfaceTension"),
                  QStringLiteral("restDensity"), QStringLiteral("gravity"), QStringLiteral("longestStep"),
-                 QStringLiteral("smoothingLength"), QStringLiteral("gridCells"), QStringLiteral("surfaceCells") };
+                 QStringLiteral("smoothingLength"), QStringLiteral("gridCells"), QStringLiteral("surfaceCells"),
+                 QStringLiteral("solver"), QStringLiteral("densityTolerance"), QStringLiteral("divergenceTolerance"),
+                 QStringLiteral("maxDensityIterations"), QStringLiteral("maxDivergenceIterations"),
+                 QStringLiteral("cfl") };
     if (object == QLatin1String("camera"))
         return { QStringLiteral("distance"), QStringLiteral("elevation"), QStringLiteral("azimuth") };
     return {};

@@ -36,12 +36,19 @@ struct ScenePreset
     // Where the liquid starts: the boxes if there are any, otherwise the
     // container up to `fill` of its height from the bottom; never inside
     // an obstacle. The starting positions are drawn from the C library's
-    // generator seeded with `seed`.
+    // generator seeded with `seed`: random points of the region, or the
+    // sites of a lattice at the particle spacing (LiquidLattice), jittered.
+    enum class Arrangement
+    {
+        Random,
+        Lattice,
+    };
     int particleCount = 3000;
     float fill = 1.0f;
     std::vector<BoundingBox> boxes;
     float fluidVolume = 0.5f;  // m^3 at rest density; the particles share its mass
     unsigned seed = 1;
+    Arrangement arrangement = Arrangement::Random;
 
     float viscosity = defaultViscosity;
     float stiffness = defaultStiffness;
@@ -52,6 +59,23 @@ struct ScenePreset
     float smoothingLength = 0.09f;  // h, metres
     std::array<unsigned, 3> gridCells { { 20, 20, 20 } };     // neighbour-grid cells on each axis
     std::array<unsigned, 3> surfaceCells { { 30, 30, 30 } };  // polygoniser cells on each axis
+
+    // The step: today's weakly compressible one, or divergence-free SPH,
+    // which iterates a constant-density solve and a divergence solve until
+    // their average errors are under the tolerances (fractions of the rest
+    // density; the divergence one per step), or the caps. Its step length
+    // is cfl times the particle spacing over the fastest particle's speed.
+    enum class Solver
+    {
+        Wcsph,
+        Dfsph,
+    };
+    Solver solver = Solver::Wcsph;
+    float densityTolerance = 0.0001f;
+    float divergenceTolerance = 0.001f;
+    int maxDensityIterations = 100;
+    int maxDivergenceIterations = 100;
+    float cfl = 0.4f;
 
     // The camera looks at the origin from `cameraDistance` metres, raised
     // by `cameraElevation` degrees and turned `cameraAzimuth` degrees about

@@ -3,6 +3,7 @@
 #include "Geometry/Geometry.h"
 #include "Geometry/PlacedShape.h"
 #include "fluid/SPH.h"
+#include "scene/LiquidLattice.h"
 #include "scene/LiquidRegion.h"
 #include "surface/FluidSurface.h"
 
@@ -25,7 +26,10 @@ Simulation::Simulation(const ScenePreset& preset)
     const PlacedShape placedContainer(containerShape.get(), preset.container.placement());
     const LiquidRegion region(placedContainer, placedObstacles, preset.fill, preset.boxes);
     std::srand(preset.seed);
-    const QVector<QVector3D> start = region.randomPoints(preset.particleCount);
+    const QVector<QVector3D> start =
+        preset.arrangement == ScenePreset::Arrangement::Lattice
+            ? LiquidLattice(region, preset.gravity).layout(preset.particleCount, preset.fluidVolume).points
+            : region.randomPoints(preset.particleCount);
 
     liquid = std::make_unique<SPH>(preset.fluidParameters(), placedContainer, start, preset.fluidVolume);
     for (const PlacedShape& obstacle : placedObstacles)

@@ -189,7 +189,6 @@ TEST_F(ViewInputTest, SpaceArmsFluidTurnUntilAnyKeyIsReleased)
 TEST_F(ViewInputTest, LetterKeysToggleAndBackWithOrWithoutShift)
 {
     const Qt::KeyboardModifiers cases[] = {Qt::NoModifier, Qt::ShiftModifier};
-    SPH* fluid = shown()->fluid();
     for (size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE("case " + std::to_string(i));
         ASSERT_EQ(0u, shown()->fluidNode()->drawMode());

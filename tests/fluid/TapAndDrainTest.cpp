@@ -42,7 +42,7 @@ void across(const QVector3D& direction, QVector3D& u, QVector3D& w)
 
 TEST(Tap, PlacesNoParticleCloserThanEightTenthsOfASpacingToAnother)
 {
-    Cube container(nullptr, Material());
+    Cube container;
     const int count = 20;
     const std::unique_ptr<SPH> fluid = fluidOfSpacing(&container, count, ScenePreset::defaultGravity());
     ASSERT_NEAR(fluid->particleSpacing(), spacing, 1e-7);
@@ -110,7 +110,7 @@ TEST(Drain, TakesWhatReachesADiscOfOneAndAHalfSpacingsAtTheLowestPoint)
     const int count = nearLowest + 1 + 27;
     for (size_t g = 0; g < 2; ++g) {
         SCOPED_TRACE(g == 0 ? "straight down" : "tipped");
-        Sphere container(nullptr, Material());
+        Sphere container;
         const std::unique_ptr<SPH> fluid = fluidOfSpacing(&container, count, gravities[g]);
         const QVector3D down = gravities[g].normalized();
         const QVector3D lowest = radius * down;

@@ -40,6 +40,15 @@ std::vector<QByteArray> seedFiles()
                  "surfaceCells": 24, "longestStep": 0.008 },
     "camera": { "distance": 2.5, "elevation": 30, "azimuth": -40 }
 })");
+    files.push_back(R"({
+    "name": "On a lattice",
+    "container": { "shape": "cube", "scale": [1.6, 0.6, 0.6] },
+    "obstacles": [ { "shape": "cylinder", "scale": [0.1, 0.6, 0.1], "position": [0.3, 0, 0] } ],
+    "fluid": { "particles": 1000, "volume": 0.016, "arrangement": "lattice",
+               "boxes": [ { "min": [-0.8, -0.3, -0.3], "max": [-0.6, 0.1, -0.1] } ] },
+    "physics": { "solver": "dfsph", "densityTolerance": 0.05, "divergenceTolerance": 0.5,
+                 "maxDensityIterations": 50, "maxDivergenceIterations": 20, "cfl": 0.4 }
+})");
     return files;
 }
 
@@ -109,7 +118,7 @@ TEST(SceneFileFuzz, MutatedFilesAreReadOrRefusedWithOneLineAndWhatIsReadSteps)
     std::printf("[ fuzz     ] %d mutated scene files, seed %u (replay: LUMEQ_SOAK_SEED=%u)\n", cases, seed, seed);
     std::fflush(stdout);
     const std::vector<QByteArray> files = seedFiles();
-    ASSERT_EQ(files.size(), 5u);
+    ASSERT_EQ(files.size(), 6u);
     std::mt19937 random(seed);
     int read = 0, built = 0;
     for (int n = 0; n < cases; ++n) {

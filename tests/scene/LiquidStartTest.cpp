@@ -1,5 +1,5 @@
 #include "fluid/SPH.h"
-#include "scene/Scene.h"
+#include "scene/Simulation.h"
 #include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 
@@ -102,8 +102,8 @@ TEST(LiquidStart, BoxesWithObstaclesInThemStartNoParticleInsideAnObstacle)
         // lattice count is good to about a per cent.
         EXPECT_NEAR(preset.fluidVolume, c.volume, 0.015 * c.volume);
 
-        const std::unique_ptr<Scene> scene = preset.createScene();
-        const ParticleStore& store = scene->fluid()->particleStore();
+        const std::unique_ptr<Simulation> scene = preset.createSimulation();
+        const ParticleStore& store = scene->fluid().particleStore();
         ASSERT_EQ(store.count(), 3000);
         int outsideBoxes = 0, insideObstacles = 0, firstInside = -1;
         for (int i = 0; i < store.count(); ++i) {

@@ -184,6 +184,17 @@ TEST(SceneFileLimits, EveryDocumentedLimitIsTheLoaders)
         const QString allowed = row.cells[QStringLiteral("Allowed")];
         if (std::find(notRanges.begin(), notRanges.end(), std::make_pair(key, allowed)) != notRanges.end())
             continue;
+        // A choice of words: each is taken, and a word not among them is not.
+        static const QRegularExpression choices(QStringLiteral("^`\\w+`(, `\\w+`)+$"));
+        if (choices.match(allowed).hasMatch() && row.cells[QStringLiteral("Type")] == QLatin1String("string")) {
+            for (const char* place : section->places) {
+                const QString at = QLatin1String(place) + QLatin1Char('/') + key;
+                for (QString word : allowed.split(QStringLiteral(", ")))
+                    trials.push_back({ at, word.remove(QLatin1Char('`')), true, QStringLiteral("a documented choice") });
+                trials.push_back({ at, QStringLiteral("none-of-these"), false, QStringLiteral("an undocumented word") });
+            }
+            continue;
+        }
         DocumentedRange range;
         QString why;
         if (!DocumentedRange::parse(allowed, range, why)) {
