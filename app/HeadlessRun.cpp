@@ -127,7 +127,7 @@ int HeadlessRun::run()
     // The surface PLY and the .vdb frames are cut from the surface, which
     // is extracted before each frame is written.
     const bool surfaceWanted = settings.surface || settings.formats.vdb;
-    const float dt = settings.dt > 0.0f ? settings.dt : preset.maxTimeStep;
+    const float dt = settings.dt > 0.0f ? settings.dt : preset.physics.maxTimeStep;
 
     // Wide enough frame numbers that every name of this run sorts in order.
     const int lastFrame = settings.steps / settings.every;

@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<Simulation> scene = preset.createSimulation();
     const double setup = std::chrono::duration<double>(Clock::now() - start).count();
     SPH& fluid = scene->fluid();
-    const float dt = preset.maxTimeStep;
+    const float dt = preset.physics.maxTimeStep;
     for (int s = 0; s < settle; ++s)
         fluid.step(dt);
     std::vector<double> times;

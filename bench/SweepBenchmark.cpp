@@ -58,11 +58,11 @@ struct Fluid
     Fluid(int particles, unsigned surfaceCells)
     {
         ScenePreset preset = ScenePreset::sphere().withParticleCount(particles);
-        preset.surfaceCells = { { surfaceCells, surfaceCells, surfaceCells } };
+        preset.physics.surfaceCells = { { surfaceCells, surfaceCells, surfaceCells } };
         std::srand(1);
         scene = preset.createSimulation();
         sph = &scene->fluid();
-        dt = preset.maxTimeStep;
+        dt = preset.physics.maxTimeStep;
         const int settle = int(std::lround(0.4 / dt));
         for (int s = 0; s < settle; ++s)
             sph->step(dt);

@@ -5,20 +5,44 @@
 
 #include <array>
 
-// The liquid's constants and the step's resolution, as a scene gives them:
+// The liquid's constants, its step and the grids, as a scene gives them:
 // filled by the scene loader, read by the fluid, the readout, the files and
-// the bindings. The defaults are those of the built-in scenes.
+// the bindings. The defaults are the built-in scenes' liquid.
 struct FluidParameters
 {
-    float restDensity = 998.29f;    // kg/m^3
-    float viscosity = 20.0f;        // the viscosity force's coefficient
-    float stiffness = 5000.0f;      // pressure per unit of relative compression
-    float surfaceTension = 0.3f;    // the cohesion force's coefficient
-    QVector3D gravity { 0.0f, -9.81f, 0.0f };  // m/s^2, in the liquid's frame
-    float smoothingLength = 0.09f;  // h, metres
-    float maxTimeStep = 0.01f;      // seconds: the longest step a frame takes
+    static constexpr float defaultViscosity = 20.0f;
+    static constexpr float defaultStiffness = 5000.0f;
+    static constexpr float defaultSurfaceTension = 0.3f;
+    static constexpr float defaultRestDensity = 998.29f;
+    static QVector3D defaultGravity() { return QVector3D(0.0f, -9.81f, 0.0f); }
+
+    float restDensity = defaultRestDensity;        // kg/m^3
+    float viscosity = defaultViscosity;            // the viscosity force's coefficient
+    float stiffness = defaultStiffness;            // pressure per unit of relative compression
+    float surfaceTension = defaultSurfaceTension;  // the cohesion force's coefficient
+    QVector3D gravity = defaultGravity();          // m/s^2, in the liquid's frame
+    float smoothingLength = 0.09f;                 // h, metres
+    float maxTimeStep = 0.01f;                     // seconds: the longest step a frame takes
     std::array<unsigned, 3> gridCells { { 20, 20, 20 } };     // neighbour-grid cells on each axis
     std::array<unsigned, 3> surfaceCells { { 30, 30, 30 } };  // polygoniser cells on each axis
+
+    // The step: the weakly compressible one of the built-in scenes, or
+    // divergence-free SPH, which iterates a constant-density solve and a
+    // divergence solve until their average errors are under the tolerances
+    // (fractions of the rest density; the divergence one per step), or the
+    // caps. Its step length is cfl times the particle spacing over the
+    // fastest particle's speed, and never more than maxTimeStep.
+    enum class Solver
+    {
+        Wcsph,
+        Dfsph,
+    };
+    Solver solver = Solver::Wcsph;
+    float densityTolerance = 0.0001f;
+    float divergenceTolerance = 0.001f;
+    int maxDensityIterations = 100;
+    int maxDivergenceIterations = 100;
+    float cfl = 0.4f;
 };
 
 #endif

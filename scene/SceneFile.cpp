@@ -415,23 +415,23 @@ bool Reader::solverKeys(const QJsonObject& fluid, const QJsonObject& physics, Sc
     int solver = 0;
     if (!choice(physics, p, "solver", { QStringLiteral("wcsph"), QStringLiteral("dfsph") }, solver))
         return false;
-    preset.solver = solver == 1 ? ScenePreset::Solver::Dfsph : ScenePreset::Solver::Wcsph;
+    preset.physics.solver = solver == 1 ? FluidParameters::Solver::Dfsph : FluidParameters::Solver::Wcsph;
     // The tolerances are written in per cent.
     float densityPercent = 0.01f, divergencePercent = 0.1f;
-    long long densityCap = preset.maxDensityIterations, divergenceCap = preset.maxDivergenceIterations;
+    long long densityCap = preset.physics.maxDensityIterations, divergenceCap = preset.physics.maxDivergenceIterations;
     if (!number(physics, p, "densityTolerance", 0.0, 10.0, false, densityPercent, " %")
         || !number(physics, p, "divergenceTolerance", 0.0, 10.0, false, divergencePercent, " %")
         || !integer(physics, p, "maxDensityIterations", 1.0, 10000.0, densityCap)
         || !integer(physics, p, "maxDivergenceIterations", 1.0, 10000.0, divergenceCap)
-        || !number(physics, p, "cfl", 0.0, 1.0, false, preset.cfl))
+        || !number(physics, p, "cfl", 0.0, 1.0, false, preset.physics.cfl))
         return false;
-    preset.densityTolerance = float(double(densityPercent) / 100.0);
-    preset.divergenceTolerance = float(double(divergencePercent) / 100.0);
-    preset.maxDensityIterations = int(densityCap);
-    preset.maxDivergenceIterations = int(divergenceCap);
+    preset.physics.densityTolerance = float(double(densityPercent) / 100.0);
+    preset.physics.divergenceTolerance = float(double(divergencePercent) / 100.0);
+    preset.physics.maxDensityIterations = int(densityCap);
+    preset.physics.maxDivergenceIterations = int(divergenceCap);
 
     // An incompressible liquid starts on the lattice unless told otherwise.
-    int arrangement = preset.solver == ScenePreset::Solver::Dfsph ? 1 : 0;
+    int arrangement = preset.physics.solver == FluidParameters::Solver::Dfsph ? 1 : 0;
     if (!choice(fluid, QStringLiteral("fluid"), "arrangement", { QStringLiteral("random"), QStringLiteral("lattice") },
                 arrangement))
         return false;
@@ -513,20 +513,20 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     if (!section(root, QStringLiteral("physics"), physics))
         return false;
     const QString p = QStringLiteral("physics");
-    if (!number(physics, p, "viscosity", 0.0, infinity, true, preset.viscosity)
-        || !number(physics, p, "stiffness", 0.0, infinity, false, preset.stiffness)
-        || !number(physics, p, "surfaceTension", 0.0, infinity, true, preset.surfaceTension)
-        || !number(physics, p, "restDensity", 0.0, infinity, false, preset.restDensity, " kg/m^3"))
+    if (!number(physics, p, "viscosity", 0.0, infinity, true, preset.physics.viscosity)
+        || !number(physics, p, "stiffness", 0.0, infinity, false, preset.physics.stiffness)
+        || !number(physics, p, "surfaceTension", 0.0, infinity, true, preset.physics.surfaceTension)
+        || !number(physics, p, "restDensity", 0.0, infinity, false, preset.physics.restDensity, " kg/m^3"))
         return false;
     if (physics.contains(QStringLiteral("gravity"))
-        && !vector(physics.value(QStringLiteral("gravity")), QStringLiteral("physics/gravity"), false, preset.gravity))
+        && !vector(physics.value(QStringLiteral("gravity")), QStringLiteral("physics/gravity"), false, preset.physics.gravity))
         return false;
     float h = 0.0f;
     if (!number(physics, p, "smoothingLength", 0.0, infinity, false, h, " m"))
         return false;
     bool gridGiven = false, surfaceGiven = false;
-    if (!cells(physics, p, "gridCells", preset.gridCells, gridGiven)
-        || !cells(physics, p, "surfaceCells", preset.surfaceCells, surfaceGiven))
+    if (!cells(physics, p, "gridCells", preset.physics.gridCells, gridGiven)
+        || !cells(physics, p, "surfaceCells", preset.physics.surfaceCells, surfaceGiven))
         return false;
     float longestStep = 0.0f;
     if (!number(physics, p, "longestStep", 0.0, infinity, false, longestStep, " s"))
@@ -570,7 +570,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     preset.fluidVolume = volume > 0.0f ? volume : float(room.volume);
     // An incompressible liquid cannot start compressed. The room is counted
     // to about a per cent, so a volume within that of it passes.
-    if (preset.solver == ScenePreset::Solver::Dfsph && double(preset.fluidVolume) > room.volume * (1.0 + roomSlack))
+    if (preset.physics.solver == FluidParameters::Solver::Dfsph && double(preset.fluidVolume) > room.volume * (1.0 + roomSlack))
         return fail(QStringLiteral("fluid/volume"),
                     QStringLiteral("%1 m^3 of liquid does not fit in the %2 m^3 where it starts; a \"dfsph\" liquid "
                                    "cannot be compressed")
@@ -578,7 +578,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // Sizes: h keeps as many neighbours per particle as the built-in
     // scenes have, the cells keep their size relative to h.
-    preset.smoothingLength = h > 0.0f ? h
+    preset.physics.smoothingLength = h > 0.0f ? h
                                       : float(referenceH
                                               * std::cbrt(double(preset.fluidVolume) / double(preset.particleCount)
                                                           / referenceParticleVolume));
@@ -586,25 +586,25 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     const QVector3D extent = bounds.max() - bounds.min();
     for (int a = 0; a < 3; ++a) {
         auto fit = [&](double cellPerH) {
-            const double n = std::round(double(extent[a]) / (cellPerH * double(preset.smoothingLength)));
+            const double n = std::round(double(extent[a]) / (cellPerH * double(preset.physics.smoothingLength)));
             return unsigned(std::clamp(n, 1.0, double(maximumCellsPerAxis)));
         };
         if (!gridGiven)
-            preset.gridCells[size_t(a)] = fit(gridCellPerH);
+            preset.physics.gridCells[size_t(a)] = fit(gridCellPerH);
         if (!surfaceGiven)
-            preset.surfaceCells[size_t(a)] = fit(surfaceCellPerH);
+            preset.physics.surfaceCells[size_t(a)] = fit(surfaceCellPerH);
     }
     double gridTotal = 1.0, surfaceTotal = 1.0;
     for (int a = 0; a < 3; ++a) {
-        gridTotal *= double(preset.gridCells[size_t(a)]);
-        surfaceTotal *= double(preset.surfaceCells[size_t(a)]) + 1.0;
-        const double reach = std::ceil(double(preset.smoothingLength) * double(preset.gridCells[size_t(a)])
+        gridTotal *= double(preset.physics.gridCells[size_t(a)]);
+        surfaceTotal *= double(preset.physics.surfaceCells[size_t(a)]) + 1.0;
+        const double reach = std::ceil(double(preset.physics.smoothingLength) * double(preset.physics.gridCells[size_t(a)])
                                        / double(extent[a]));
         if (reach > maximumReach)
             return fail(gridGiven ? QStringLiteral("physics/gridCells") : QStringLiteral("physics/smoothingLength"),
                         QStringLiteral("h of %1 m spans %2 grid cells; at most %3 are allowed (fewer cells or a "
                                        "smaller smoothing length)")
-                            .arg(shown(preset.smoothingLength))
+                            .arg(shown(preset.physics.smoothingLength))
                             .arg(reach)
                             .arg(maximumReach));
     }
@@ -621,8 +621,8 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         return fail(QStringLiteral("physics/longestStep"),
                     QStringLiteral("%1 s is longer than this liquid's longest stable step, %2 s")
                         .arg(shown(longestStep), shown(stable)));
-    preset.maxTimeStep = longestStep > 0.0f ? longestStep
-                                            : std::min(float(stepPerH * double(preset.smoothingLength)), stable);
+    preset.physics.maxTimeStep = longestStep > 0.0f ? longestStep
+                                            : std::min(float(stepPerH * double(preset.physics.smoothingLength)), stable);
     out = preset;
     return true;
 }

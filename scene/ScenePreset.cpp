@@ -56,27 +56,28 @@ ScenePreset ScenePreset::withParticleCount(int count) const
     const double ratio = std::cbrt(double(particleCount) / double(count));
     auto cells = [ratio](unsigned n) { return unsigned(std::max(1L, std::lround(double(n) / ratio))); };
     scaled.particleCount = count;
-    scaled.smoothingLength = float(double(smoothingLength) * ratio);
+    scaled.physics.smoothingLength = float(double(physics.smoothingLength) * ratio);
     for (int a = 0; a < 3; ++a) {
-        scaled.gridCells[size_t(a)] = cells(gridCells[size_t(a)]);
-        scaled.surfaceCells[size_t(a)] = cells(surfaceCells[size_t(a)]);
+        scaled.physics.gridCells[size_t(a)] = cells(physics.gridCells[size_t(a)]);
+        scaled.physics.surfaceCells[size_t(a)] = cells(physics.surfaceCells[size_t(a)]);
     }
-    scaled.maxTimeStep = std::min(float(double(maxTimeStep) * ratio), scaled.longestStableStep());
+    scaled.physics.maxTimeStep = std::min(float(double(physics.maxTimeStep) * ratio), scaled.longestStableStep());
     return scaled;
 }
 
 float ScenePreset::longestStableStep() const
 {
-    const double h = smoothingLength;
+    const FluidParameters& p = physics;
+    const double h = p.smoothingLength;
     // dt <= 0.3 h / c with c = sqrt(k / rho0)
-    double longest = 0.3 * h / std::sqrt(double(stiffness) / double(restDensity));
+    double longest = 0.3 * h / std::sqrt(double(p.stiffness) / double(p.restDensity));
     // dt <= 0.25 sqrt(h / |g|)
-    const double g = double(gravity.length());
+    const double g = double(p.gravity.length());
     if (g > 0.0)
         longest = std::min(longest, 0.25 * std::sqrt(h / g));
     // dt <= 0.125 rho0 h^2 / mu
-    if (viscosity > 0.0f)
-        longest = std::min(longest, 0.125 * double(restDensity) * h * h / double(viscosity));
+    if (p.viscosity > 0.0f)
+        longest = std::min(longest, 0.125 * double(p.restDensity) * h * h / double(p.viscosity));
     return float(longest);
 }
 
@@ -94,21 +95,6 @@ QMatrix4x4 ScenePreset::cameraPlacement() const
     QMatrix4x4 view;
     view.lookAt(cameraEye(), QVector3D(0.0f, 0.0f, 0.0f), QVector3D(0.0f, 1.0f, 0.0f));
     return view.inverted();
-}
-
-FluidParameters ScenePreset::fluidParameters() const
-{
-    FluidParameters parameters;
-    parameters.restDensity = restDensity;
-    parameters.viscosity = viscosity;
-    parameters.stiffness = stiffness;
-    parameters.surfaceTension = surfaceTension;
-    parameters.gravity = gravity;
-    parameters.smoothingLength = smoothingLength;
-    parameters.maxTimeStep = maxTimeStep;
-    parameters.gridCells = gridCells;
-    parameters.surfaceCells = surfaceCells;
-    return parameters;
 }
 
 std::unique_ptr<Simulation> ScenePreset::createSimulation() const

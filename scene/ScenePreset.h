@@ -22,13 +22,6 @@ class Simulation;
 // built-in scenes are scene files compiled into the program.
 struct ScenePreset
 {
-    // The liquid of the built-in scenes, which scene files start from.
-    static constexpr float defaultViscosity = 20.0f;
-    static constexpr float defaultStiffness = 5000.0f;
-    static constexpr float defaultSurfaceTension = 0.3f;
-    static constexpr float defaultRestDensity = 998.29f;
-    static QVector3D defaultGravity() { return QVector3D(0.0f, -9.81f, 0.0f); }
-
     QString label;  // the entry in the scene list
     ShapeDescription container;
     std::vector<ShapeDescription> obstacles;
@@ -50,32 +43,8 @@ struct ScenePreset
     unsigned seed = 1;
     Arrangement arrangement = Arrangement::Random;
 
-    float viscosity = defaultViscosity;
-    float stiffness = defaultStiffness;
-    float surfaceTension = defaultSurfaceTension;
-    float restDensity = defaultRestDensity;
-    QVector3D gravity = defaultGravity();
-    float maxTimeStep = 0.01f;      // seconds
-    float smoothingLength = 0.09f;  // h, metres
-    std::array<unsigned, 3> gridCells { { 20, 20, 20 } };     // neighbour-grid cells on each axis
-    std::array<unsigned, 3> surfaceCells { { 30, 30, 30 } };  // polygoniser cells on each axis
-
-    // The step: today's weakly compressible one, or divergence-free SPH,
-    // which iterates a constant-density solve and a divergence solve until
-    // their average errors are under the tolerances (fractions of the rest
-    // density; the divergence one per step), or the caps. Its step length
-    // is cfl times the particle spacing over the fastest particle's speed.
-    enum class Solver
-    {
-        Wcsph,
-        Dfsph,
-    };
-    Solver solver = Solver::Wcsph;
-    float densityTolerance = 0.0001f;
-    float divergenceTolerance = 0.001f;
-    int maxDensityIterations = 100;
-    int maxDivergenceIterations = 100;
-    float cfl = 0.4f;
+    // The liquid's constants, its step and the grids.
+    FluidParameters physics;
 
     // The camera looks at the origin from `cameraDistance` metres, raised
     // by `cameraElevation` degrees and turned `cameraAzimuth` degrees about
@@ -107,9 +76,6 @@ struct ScenePreset
     // nor gravity move a particle from rest by more than h / 32, nor
     // viscosity damp a velocity difference past its reversal.
     float longestStableStep() const;
-
-    // The liquid's constants and grids, as the fluid takes them.
-    FluidParameters fluidParameters() const;
 
     // The camera's vertical field of view, in degrees.
     static constexpr float cameraFieldOfView = 45.0f;

@@ -28,13 +28,13 @@ Simulation::Simulation(const ScenePreset& preset)
     std::srand(preset.seed);
     const QVector<QVector3D> start =
         preset.arrangement == ScenePreset::Arrangement::Lattice
-            ? LiquidLattice(region, preset.gravity).layout(preset.particleCount, preset.fluidVolume).points
+            ? LiquidLattice(region, preset.physics.gravity).layout(preset.particleCount, preset.fluidVolume).points
             : region.randomPoints(preset.particleCount);
 
-    liquid = std::make_unique<SPH>(preset.fluidParameters(), placedContainer, start, preset.fluidVolume);
+    liquid = std::make_unique<SPH>(preset.physics, placedContainer, start, preset.fluidVolume);
     for (const PlacedShape& obstacle : placedObstacles)
         liquid->addObstacle(obstacle);
-    fluidSurface = std::make_unique<FluidSurface>(*liquid, preset.surfaceCells);
+    fluidSurface = std::make_unique<FluidSurface>(*liquid, preset.physics.surfaceCells);
 }
 
 Simulation::~Simulation()

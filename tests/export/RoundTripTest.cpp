@@ -102,7 +102,7 @@ TEST_P(RoundTrip, EveryFileReadsBackAsTheParticlesAndTrianglesInMemory)
     }
     SPH* fluid = &scene->fluid();
     fluid->frame().rotate(c.tilt, 0.0f, 0.0f, 1.0f);
-    const float dt = c.dt > 0.0f ? c.dt : scene->preset().maxTimeStep;
+    const float dt = c.dt > 0.0f ? c.dt : scene->preset().physics.maxTimeStep;
 
     QFile times(expected + QStringLiteral("/times.txt"));
     ASSERT_TRUE(times.open(QIODevice::WriteOnly | QIODevice::Text));

@@ -16,12 +16,12 @@
 struct FluidSetup
 {
     int particleCount = ScenePreset::cube().particleCount;
-    float smoothingLength = ScenePreset::cube().smoothingLength;
-    unsigned gridCells = ScenePreset::cube().gridCells[0];
-    unsigned surfaceCells = ScenePreset::cube().surfaceCells[0];
+    float smoothingLength = ScenePreset::cube().physics.smoothingLength;
+    unsigned gridCells = ScenePreset::cube().physics.gridCells[0];
+    unsigned surfaceCells = ScenePreset::cube().physics.surfaceCells[0];
     float fluidVolume = ScenePreset::cube().fluidVolume;
-    float maxTimeStep = ScenePreset::cube().maxTimeStep;
-    QVector3D gravity = ScenePreset::defaultGravity();
+    float maxTimeStep = ScenePreset::cube().physics.maxTimeStep;
+    QVector3D gravity = FluidParameters::defaultGravity();
     unsigned seed = 1;
 };
 

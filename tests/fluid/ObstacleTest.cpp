@@ -153,7 +153,7 @@ TEST(NonFiniteLiquid, ConstantsThatOverflowStopTheLiquidInItsFirstStep)
     QString error;
     ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("stiff.json"), preset, error)) << error.toStdString();
     const std::unique_ptr<Simulation> scene = preset.createSimulation();
-    scene->fluid().step(preset.maxTimeStep);
+    scene->fluid().step(preset.physics.maxTimeStep);
     EXPECT_FALSE(scene->fluid().isFinite());
     EXPECT_EQ(scene->fluid().failedStep(), 1);
 }

@@ -44,7 +44,7 @@ TEST(Tap, PlacesNoParticleCloserThanEightTenthsOfASpacingToAnother)
 {
     Cube container;
     const int count = 20;
-    const std::unique_ptr<SPH> fluid = fluidOfSpacing(&container, count, ScenePreset::defaultGravity());
+    const std::unique_ptr<SPH> fluid = fluidOfSpacing(&container, count, FluidParameters::defaultGravity());
     ASSERT_NEAR(fluid->particleSpacing(), spacing, 1e-7);
     // 6.5 particles per spacing of stream at 1 m/s make layers of seven.
     fluid->setPourRate(float(6.5 / spacing));
@@ -101,7 +101,7 @@ TEST(Tap, PlacesNoParticleCloserThanEightTenthsOfASpacingToAnother)
 TEST(Drain, TakesWhatReachesADiscOfOneAndAHalfSpacingsAtTheLowestPoint)
 {
     const float radius = 0.5f;   // of the unit sphere
-    const QVector3D gravities[] = { ScenePreset::defaultGravity(), 9.81f * QVector3D(0.5f, -1.0f, 0.3f).normalized() };
+    const QVector3D gravities[] = { FluidParameters::defaultGravity(), 9.81f * QVector3D(0.5f, -1.0f, 0.3f).normalized() };
     // Across the stream from the lowest point, in spacings, each at its own
     // angle, just above the wall; taken within 1.5 spacings.
     const double acrossStream[] = { 0.0, 0.6, 1.2, 1.45, 1.55, 1.9, 2.5, 3.2 };

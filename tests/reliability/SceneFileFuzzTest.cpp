@@ -133,12 +133,12 @@ TEST(SceneFileFuzz, MutatedFilesAreReadOrRefusedWithOneLineAndWhatIsReadSteps)
         }
         ++read;
         ASSERT_GE(preset.particleCount, 1) << "case " << n;
-        ASSERT_LE(preset.maxTimeStep, preset.longestStableStep()) << "case " << n;
+        ASSERT_LE(preset.physics.maxTimeStep, preset.longestStableStep()) << "case " << n;
         ASSERT_GT(preset.fluidVolume, 0.0f) << "case " << n;
         // Build and step what stays small enough for a test.
         double cells = 1.0;
         for (int a = 0; a < 3; ++a)
-            cells *= double(preset.gridCells[size_t(a)]) * double(preset.surfaceCells[size_t(a)]);
+            cells *= double(preset.physics.gridCells[size_t(a)]) * double(preset.physics.surfaceCells[size_t(a)]);
         if (preset.particleCount > 20000 || cells > 1e9)
             continue;
         const std::unique_ptr<Simulation> scene = preset.createSimulation();

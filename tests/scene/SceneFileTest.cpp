@@ -92,13 +92,13 @@ TEST_F(SceneFileTest, DefaultsFillHalfTheContainerWithTheDefaultLiquid)
     // Half the cylinder: pi 0.5^2 * 0.5 = 0.393 m^3, counted on a lattice.
     EXPECT_NEAR(preset.fluidVolume, M_PI * 0.25 * 0.5, 0.004);
     // h keeps the built-in scenes' neighbours: 0.09 (V / N / (0.5 / 3000))^(1/3).
-    EXPECT_NEAR(preset.smoothingLength, 0.09 * std::cbrt(preset.fluidVolume / 3000.0 / (0.5 / 3000.0)), 1e-6);
+    EXPECT_NEAR(preset.physics.smoothingLength, 0.09 * std::cbrt(preset.fluidVolume / 3000.0 / (0.5 / 3000.0)), 1e-6);
     // Cells of 2/3 h and 4/9 h over the container's box enlarged to 1.2.
-    EXPECT_EQ(preset.gridCells[0], unsigned(std::lround(1.2 / (preset.smoothingLength * 2.0 / 3.0))));
-    EXPECT_EQ(preset.surfaceCells[1], unsigned(std::lround(1.2 / (preset.smoothingLength * 4.0 / 9.0))));
-    EXPECT_LE(preset.maxTimeStep, preset.longestStableStep());
-    EXPECT_EQ(preset.viscosity, ScenePreset::defaultViscosity);
-    EXPECT_EQ(preset.gravity, ScenePreset::defaultGravity());
+    EXPECT_EQ(preset.physics.gridCells[0], unsigned(std::lround(1.2 / (preset.physics.smoothingLength * 2.0 / 3.0))));
+    EXPECT_EQ(preset.physics.surfaceCells[1], unsigned(std::lround(1.2 / (preset.physics.smoothingLength * 4.0 / 9.0))));
+    EXPECT_LE(preset.physics.maxTimeStep, preset.longestStableStep());
+    EXPECT_EQ(preset.physics.viscosity, FluidParameters::defaultViscosity);
+    EXPECT_EQ(preset.physics.gravity, FluidParameters::defaultGravity());
 
     const std::unique_ptr<Simulation> scene = preset.createSimulation();
     const ParticleStore& store = scene->fluid().particleStore();
@@ -182,7 +182,7 @@ TEST_F(SceneFileTest, BoxesHoldTheStartAndAGivenVolumeSetsTheMass)
     // first's 0.4 x 0.4: 0.07 of 0.23 of the area (the third is outside the
     // sphere). Uniform over the union, about 456 of 1500 fall there.
     EXPECT_NEAR(inSecond, 1500.0 * 0.07 / 0.23, 60.0);
-    EXPECT_EQ(store[0].mass, 0.02f * preset.restDensity / 1500.0f);
+    EXPECT_EQ(store[0].mass, 0.02f * preset.physics.restDensity / 1500.0f);
 }
 
 // Each row: the file's text, what the one line must say, and the text at

@@ -52,23 +52,23 @@ TEST_P(ScenesTest, FluidIsBuiltFromThePresetsNumbers)
     std::unique_ptr<Simulation> scene(GetParam().make());
     SPH* sph = &scene->fluid();
 
-    EXPECT_EQ(p.smoothingLength, sph->smoothingLength());
-    EXPECT_EQ(ScenePreset::defaultViscosity, sph->parameters().viscosity);
-    EXPECT_EQ(ScenePreset::defaultStiffness, sph->parameters().stiffness);
-    EXPECT_EQ(ScenePreset::defaultSurfaceTension, sph->parameters().surfaceTension);
-    EXPECT_EQ(ScenePreset::defaultRestDensity, sph->restDensity());
-    EXPECT_EQ(p.maxTimeStep, sph->maxTimeStep());
-    EXPECT_EQ(ScenePreset::defaultGravity(), sph->gravity());
-    EXPECT_EQ(p.gridCells[0], sph->grid().cellCountX());
-    EXPECT_EQ(p.gridCells[1], sph->grid().cellCountY());
-    EXPECT_EQ(p.gridCells[2], sph->grid().cellCountZ());
-    EXPECT_EQ(p.surfaceCells[0], scene->surface().polygonizer().cellCountX());
-    EXPECT_EQ(p.surfaceCells[1], scene->surface().polygonizer().cellCountY());
-    EXPECT_EQ(p.surfaceCells[2], scene->surface().polygonizer().cellCountZ());
+    EXPECT_EQ(p.physics.smoothingLength, sph->smoothingLength());
+    EXPECT_EQ(FluidParameters::defaultViscosity, sph->parameters().viscosity);
+    EXPECT_EQ(FluidParameters::defaultStiffness, sph->parameters().stiffness);
+    EXPECT_EQ(FluidParameters::defaultSurfaceTension, sph->parameters().surfaceTension);
+    EXPECT_EQ(FluidParameters::defaultRestDensity, sph->restDensity());
+    EXPECT_EQ(p.physics.maxTimeStep, sph->maxTimeStep());
+    EXPECT_EQ(FluidParameters::defaultGravity(), sph->gravity());
+    EXPECT_EQ(p.physics.gridCells[0], sph->grid().cellCountX());
+    EXPECT_EQ(p.physics.gridCells[1], sph->grid().cellCountY());
+    EXPECT_EQ(p.physics.gridCells[2], sph->grid().cellCountZ());
+    EXPECT_EQ(p.physics.surfaceCells[0], scene->surface().polygonizer().cellCountX());
+    EXPECT_EQ(p.physics.surfaceCells[1], scene->surface().polygonizer().cellCountY());
+    EXPECT_EQ(p.physics.surfaceCells[2], scene->surface().polygonizer().cellCountZ());
     ASSERT_EQ(p.particleCount, sph->particleStore().count());
 
     // The volume sets the mass: m = float(float(V * rho0) / n).
-    const float mass = float(float(p.fluidVolume * ScenePreset::defaultRestDensity) / float(p.particleCount));
+    const float mass = float(float(p.fluidVolume * FluidParameters::defaultRestDensity) / float(p.particleCount));
     EXPECT_EQ(mass, sph->particleStore()[0].mass);
     EXPECT_EQ(mass, sph->particleStore()[p.particleCount - 1].mass);
 }
@@ -119,28 +119,28 @@ TEST(ScenePreset, AnotherParticleCountScalesHGridsAndStepByTheCubeRoot)
     // with it, halves (cube root of 1/8).
     const ScenePreset eight = sphere.withParticleCount(8 * sphere.particleCount);
     EXPECT_EQ(eight.particleCount, 8 * sphere.particleCount);
-    EXPECT_FLOAT_EQ(eight.smoothingLength, sphere.smoothingLength / 2.0f);
+    EXPECT_FLOAT_EQ(eight.physics.smoothingLength, sphere.physics.smoothingLength / 2.0f);
     for (size_t a = 0; a < 3; ++a) {
-        EXPECT_EQ(eight.gridCells[a], 2 * sphere.gridCells[a]);
-        EXPECT_EQ(eight.surfaceCells[a], 2 * sphere.surfaceCells[a]);
+        EXPECT_EQ(eight.physics.gridCells[a], 2 * sphere.physics.gridCells[a]);
+        EXPECT_EQ(eight.physics.surfaceCells[a], 2 * sphere.physics.surfaceCells[a]);
     }
-    EXPECT_FLOAT_EQ(eight.maxTimeStep, sphere.maxTimeStep / 2.0f);
+    EXPECT_FLOAT_EQ(eight.physics.maxTimeStep, sphere.physics.maxTimeStep / 2.0f);
     EXPECT_EQ(eight.fluidVolume, sphere.fluidVolume);
     EXPECT_EQ(eight.label, sphere.label);
     EXPECT_EQ(eight.container.kind, sphere.container.kind);
 
     // Its own count changes nothing; a tiny count keeps at least one cell.
     const ScenePreset same = sphere.withParticleCount(sphere.particleCount);
-    EXPECT_EQ(same.smoothingLength, sphere.smoothingLength);
-    EXPECT_EQ(same.gridCells, sphere.gridCells);
+    EXPECT_EQ(same.physics.smoothingLength, sphere.physics.smoothingLength);
+    EXPECT_EQ(same.physics.gridCells, sphere.physics.gridCells);
     const ScenePreset few = sphere.withParticleCount(1);
-    EXPECT_GE(few.gridCells[0], 1u);
-    EXPECT_GE(few.surfaceCells[0], 1u);
+    EXPECT_GE(few.physics.gridCells[0], 1u);
+    EXPECT_GE(few.physics.surfaceCells[0], 1u);
 
     // The scaled preset builds a scene with those numbers.
     const ScenePreset small = ScenePreset::cube().withParticleCount(375);
     const std::unique_ptr<Simulation> scene = small.createSimulation();
     EXPECT_EQ(scene->fluid().particleStore().count(), 375);
-    EXPECT_EQ(scene->fluid().grid().cellCountX(), small.gridCells[0]);
-    EXPECT_EQ(scene->fluid().smoothingLength(), small.smoothingLength);
+    EXPECT_EQ(scene->fluid().grid().cellCountX(), small.physics.gridCells[0]);
+    EXPECT_EQ(scene->fluid().smoothingLength(), small.physics.smoothingLength);
 }

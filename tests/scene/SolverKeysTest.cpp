@@ -42,16 +42,16 @@ TEST(SolverKeys, LeftOutTheyGiveTodaysStepFromRandomPoints)
     ScenePreset preset;
     QString error;
     ASSERT_TRUE(parse(R"({ "container": { "shape": "cube" } })", preset, error)) << error.toStdString();
-    EXPECT_EQ(preset.solver, ScenePreset::Solver::Wcsph);
+    EXPECT_EQ(preset.physics.solver, FluidParameters::Solver::Wcsph);
     EXPECT_EQ(preset.arrangement, ScenePreset::Arrangement::Random);
     // 0.01 % and 0.1 % as fractions.
-    EXPECT_FLOAT_EQ(preset.densityTolerance, 1e-4f);
-    EXPECT_FLOAT_EQ(preset.divergenceTolerance, 1e-3f);
-    EXPECT_EQ(preset.maxDensityIterations, 100);
-    EXPECT_EQ(preset.maxDivergenceIterations, 100);
-    EXPECT_FLOAT_EQ(preset.cfl, 0.4f);
+    EXPECT_FLOAT_EQ(preset.physics.densityTolerance, 1e-4f);
+    EXPECT_FLOAT_EQ(preset.physics.divergenceTolerance, 1e-3f);
+    EXPECT_EQ(preset.physics.maxDensityIterations, 100);
+    EXPECT_EQ(preset.physics.maxDivergenceIterations, 100);
+    EXPECT_FLOAT_EQ(preset.physics.cfl, 0.4f);
     for (const ScenePreset& builtIn : ScenePreset::all()) {
-        EXPECT_EQ(builtIn.solver, ScenePreset::Solver::Wcsph) << builtIn.label.toStdString();
+        EXPECT_EQ(builtIn.physics.solver, FluidParameters::Solver::Wcsph) << builtIn.label.toStdString();
         EXPECT_EQ(builtIn.arrangement, ScenePreset::Arrangement::Random) << builtIn.label.toStdString();
     }
 }
@@ -62,12 +62,12 @@ TEST(SolverKeys, GivenTheyAreReadAndDfsphStartsOnTheLatticeUnlessToldOtherwise)
     {
         const char* physics;
         const char* fluid;
-        ScenePreset::Solver solver;
+        FluidParameters::Solver solver;
         ScenePreset::Arrangement arrangement;
         float density, divergence, cfl;
         int densityCap, divergenceCap;
     };
-    using S = ScenePreset::Solver;
+    using S = FluidParameters::Solver;
     using A = ScenePreset::Arrangement;
     const Case cases[] = {
         { R"("solver": "dfsph")", "", S::Dfsph, A::Lattice, 1e-4f, 1e-3f, 0.4f, 100, 100 },
@@ -88,13 +88,13 @@ TEST(SolverKeys, GivenTheyAreReadAndDfsphStartsOnTheLatticeUnlessToldOtherwise)
         ScenePreset preset;
         QString error;
         ASSERT_TRUE(parse(text.constData(), preset, error)) << "case " << n << ": " << error.toStdString();
-        EXPECT_EQ(preset.solver, c.solver) << "case " << n;
+        EXPECT_EQ(preset.physics.solver, c.solver) << "case " << n;
         EXPECT_EQ(preset.arrangement, c.arrangement) << "case " << n;
-        EXPECT_FLOAT_EQ(preset.densityTolerance, c.density) << "case " << n;
-        EXPECT_FLOAT_EQ(preset.divergenceTolerance, c.divergence) << "case " << n;
-        EXPECT_FLOAT_EQ(preset.cfl, c.cfl) << "case " << n;
-        EXPECT_EQ(preset.maxDensityIterations, c.densityCap) << "case " << n;
-        EXPECT_EQ(preset.maxDivergenceIterations, c.divergenceCap) << "case " << n;
+        EXPECT_FLOAT_EQ(preset.physics.densityTolerance, c.density) << "case " << n;
+        EXPECT_FLOAT_EQ(preset.physics.divergenceTolerance, c.divergence) << "case " << n;
+        EXPECT_FLOAT_EQ(preset.physics.cfl, c.cfl) << "case " << n;
+        EXPECT_EQ(preset.physics.maxDensityIterations, c.densityCap) << "case " << n;
+        EXPECT_EQ(preset.physics.maxDivergenceIterations, c.divergenceCap) << "case " << n;
     }
 }
 
