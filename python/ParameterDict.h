@@ -1,0 +1,18 @@
+#ifndef LUMEQ_PARAMETERDICT_H
+#define LUMEQ_PARAMETERDICT_H
+
+#include <pybind11/pybind11.h>
+
+struct FluidParameters;
+
+// Simulation.parameters: every field of FluidParameters under its name in
+// snake case, the one place that names them for Python. Numbers are
+// Python floats and ints, vectors and cell counts tuples of three, the
+// solver its scene-file name.
+class ParameterDict
+{
+public:
+    static pybind11::dict of(const FluidParameters& parameters);
+};
+
+#endif
