@@ -1,7 +1,7 @@
 // The Python module `lumeq`: the simulation core without a window, for
 // scripts (docs/python.md).
 
-#include "SimulationBinding.h"
+#include "python/SimulationBinding.h"
 
 #include <pybind11/stl/filesystem.h>
 

@@ -1,4 +1,4 @@
-#include "ParameterDict.h"
+#include "python/ParameterDict.h"
 
 #include "fluid/FluidParameters.h"
 
@@ -38,7 +38,7 @@ py::dict ParameterDict::of(const FluidParameters& p)
     d["surface_tension"] = number(p.surfaceTension);
     d["gravity"] = vector(p.gravity);
     d["smoothing_length"] = number(p.smoothingLength);
-    d["max_time_step"] = number(p.maxTimeStep);
+    d["longest_step"] = number(p.maxTimeStep);
     d["grid_cells"] = py::tuple(py::cast(p.gridCells));
     d["surface_cells"] = py::tuple(py::cast(p.surfaceCells));
     d["solver"] = p.solver == FluidParameters::Solver::Dfsph ? "dfsph" : "wcsph";

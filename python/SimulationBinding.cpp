@@ -1,13 +1,14 @@
-#include "SimulationBinding.h"
+#include "python/SimulationBinding.h"
 
-#include "ParameterDict.h"
 #include "export/ExportFormats.h"
 #include "export/ParticleArrays.h"
 #include "export/SurfaceArrays.h"
 #include "fluid/SPH.h"
+#include "python/ParameterDict.h"
 #include "scene/Simulation.h"
 #include "surface/SurfacePolygonizer.h"
 
+#include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <QFile>
@@ -49,7 +50,7 @@ QVector3D vector(const py::object& value, const char* what)
         v.clear();
     }
     if (v.size() != 3)
-        throw py::value_error(std::string(what) + ": " + pythonRepr(value) + " is not three numbers.");
+        throw py::value_error(std::string(what) + " " + pythonRepr(value) + " is not three numbers.");
     return QVector3D(v[0], v[1], v[2]);
 }
 
