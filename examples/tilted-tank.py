@@ -5,7 +5,7 @@ the surface near each end wall over time, plotted with matplotlib.
     PYTHONPATH=build/python examples/tilted-tank.py [--out docs/tilted-tank.png]
                                                    [--tilt 10] [--seconds 6]
 
-The tank is examples/tank.json: 1.6 m long, 0.4 m wide, filled 0.35 m deep.
+The tank is examples/sloshing-tank.json: 1.6 m long, 0.4 m wide, filled 0.35 m deep.
 Its liquid first settles upright for --settle seconds; then the tank is
 turned by --tilt degrees about z and the liquid, level in the tank but no
 longer in the world, sloshes towards the world's level. Every 0.02 s the
@@ -27,7 +27,7 @@ import numpy as np
 import lumeq
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-LENGTH = 1.6  # the tank's inner length, from tank.json
+LENGTH = 1.6  # the tank's inner length, from sloshing-tank.json
 FLOOR = -0.5  # the tank's floor in its own frame: a unit cube scaled to height 1
 PROBE = LENGTH / 2 - 0.2  # where the heights are taken, from the tank's middle
 BAND = 0.03
@@ -69,7 +69,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=6.0, help="seconds to follow after the tilt")
     arguments = parser.parse_args()
 
-    simulation = lumeq.Simulation(os.path.join(HERE, "tank.json"))
+    simulation = lumeq.Simulation(os.path.join(HERE, "sloshing-tank.json"))
     dt = simulation.parameters["longest_step"]
     g = -simulation.parameters["gravity"][1]
     simulation.step(round(arguments.settle / dt))

@@ -2,6 +2,7 @@
 
 #include "export/RunExporter.h"
 #include "export/RunFolder.h"
+#include "export/ThreadScope.h"
 #include "fluid/SPH.h"
 #include "scene/ScenePreset.h"
 #include "scene/Simulation.h"
@@ -10,37 +11,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <omp.h>
-
 #include <algorithm>
 #include <cmath>
 
 namespace {
-
-// While it lives, OpenMP's parallel regions on this thread run on the run's
-// own number of threads; the caller's number comes back after.
-class ThreadScope
-{
-public:
-    explicit ThreadScope(int threads)
-        : saved(omp_get_max_threads())
-        , set(threads > 0)
-    {
-        if (set)
-            omp_set_num_threads(threads);
-    }
-    ~ThreadScope()
-    {
-        if (set)
-            omp_set_num_threads(saved);
-    }
-    ThreadScope(const ThreadScope&) = delete;
-    ThreadScope& operator=(const ThreadScope&) = delete;
-
-private:
-    int saved;
-    bool set;
-};
 
 bool finite(const QVector3D& v)
 {
