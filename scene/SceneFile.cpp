@@ -7,8 +7,10 @@
 #include "fluid/SPH.h"
 #include "render/Material.h"
 #include "scene/JsonSourceMap.h"
+#include "scene/JsonSyntax.h"
 #include "scene/LiquidRegion.h"
 #include "scene/ScenePreset.h"
+#include "scene/SceneSizes.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,27 +22,27 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
-// Grids larger than these would take gigabytes for their lists.
-const unsigned maximumCellsPerAxis = 1024;
-const double maximumCells = 67108864.0; // 2^26
-const int maximumReach = 8;
 // Below this share of the container (or boxes) the starting points would
 // take too many draws to find.
 const double smallestShare = 1e-4;
 
-// The built-in scenes' proportions, which the defaults keep: h for a
-// particle of 0.5 / 3000 m^3, cells of 2/3 h in the neighbour grid and of
-// 4/9 h in the polygoniser's, and the longest step 0.01 s for h = 0.09 m.
-const double referenceH = 0.09;
-const double referenceParticleVolume = 0.5 / 3000.0;
-const double gridCellPerH = 0.06 / 0.09;
-const double surfaceCellPerH = 0.04 / 0.09;
+// The built-in scenes' longest step, 0.01 s for h = 0.09 m.
 const double stepPerH = 0.01 / 0.09;
 
-const double infinity = std::numeric_limits<double>::infinity();
+// The ranges of what a scene file gives. Sizes and places keep the
+// geometry's single-precision matrices exact enough to invert; the
+// liquid's constants stay far inside what a float holds, so that the
+// steps' products of them do too.
+const double smallestPositive = 1e-30;
+const double largestConstant = 1e30;
+const double smallestScale = 1e-6;
+const double largestScale = 1e6;
+const double farthestPosition = 1e7;
+const double largestTurn = 360.0;
 
 int editDistance(const QString& a, const QString& b)
 {
@@ -65,12 +67,37 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// A number as a user would write it: seven digits, so that a value that
-// went through a float shows without its rounding.
+// A number the program derived or a bound: seven digits, so that a value
+// that went through a float shows without its rounding. Numbers the user
+// wrote are shown as written (Reader::written).
 QString shown(double value)
 {
     return QString::number(value, 'g', 7);
 }
+
+// A bound of a range as the docs write it: whole numbers up to ten
+// million in full, others as powers of ten.
+QString bound(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) <= 1e7)
+        return QString::number(qlonglong(value));
+    return QString::number(value, 'g', 7).replace(QStringLiteral("e+"), QStringLiteral("e"));
+}
+
+struct Range
+{
+    double lowest;
+    double highest;
+    bool lowestIncluded = true;
+
+    bool holds(double x) const { return (lowestIncluded ? x >= lowest : x > lowest) && x <= highest; }
+    QString text() const
+    {
+        if (lowestIncluded)
+            return QStringLiteral("from %1 to %2").arg(bound(lowest), bound(highest));
+        return QStringLiteral("more than %1 and at most %2").arg(bound(lowest), bound(highest));
+    }
+};
 
 // Checks one scene file's JSON and fills in a preset. Every check that
 // fails sets `error` and returns false, and nothing after it runs.
@@ -95,16 +122,20 @@ private:
     // "obstacles/0/scale" as a user reads it: "obstacles[0].scale".
     static QString display(const QString& where);
     bool fail(const QString& where, const QString& what, bool atName = false);
+    bool failAt(int offset, const QString& where, const QString& what);
+    // The value at `where` as the file spells it.
+    QString written(const QString& where, double value) const;
     bool keys(const QJsonObject& object, const QString& where, const QString& kind);
     bool object(const QJsonValue& value, const QString& where, QJsonObject& result);
     // A top-level object that may be left out ("fluid", "physics",
     // "camera"), its keys checked; empty when left out.
     bool section(const QJsonObject& root, const QString& name, QJsonObject& result);
-    bool number(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
-                bool lowestIncluded, float& result, const char* unit = "");
+    bool number(const QJsonObject& object, const QString& where, const char* key, const Range& range,
+                float& result, const char* unit = "");
     bool integer(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
                  long long& result);
-    bool vector(const QJsonValue& value, const QString& where, bool positive, QVector3D& result);
+    bool vector(const QJsonValue& value, const QString& where, const Range& range, QVector3D& result,
+                const char* unit = "");
     bool cells(const QJsonObject& object, const QString& where, const char* key, std::array<unsigned, 3>& result,
                bool& given);
     bool shape(const QJsonValue& value, const QString& where, ShapeDescription& result);
@@ -117,6 +148,9 @@ private:
     QString prereadFile;
     const TriangleMesh* preread;
     JsonSourceMap map;
+    // The meshes this scene has read, by file and fit (false: as read): a
+    // file that several shapes name is read once.
+    std::map<std::pair<QString, bool>, std::shared_ptr<const TriangleMesh>> meshes;
 };
 
 QString Reader::display(const QString& where)
@@ -142,6 +176,11 @@ bool Reader::fail(const QString& where, const QString& what, bool atName)
         at = cut < 0 ? QString() : at.left(cut);
         offset = map.offset(at);
     }
+    return failAt(offset, where, what);
+}
+
+bool Reader::failAt(int offset, const QString& where, const QString& what)
+{
     int line = 1, column = 1;
     JsonSourceMap::lineAndColumn(text, std::max(offset, 0), line, column);
     const QString subject = display(where);
@@ -151,6 +190,12 @@ bool Reader::fail(const QString& where, const QString& what, bool atName)
                 .arg(column)
                 .arg(subject.isEmpty() ? QString() : subject + QStringLiteral(": "), what);
     return false;
+}
+
+QString Reader::written(const QString& where, double value) const
+{
+    const QString spelled = map.written(where);
+    return spelled.isEmpty() ? shown(value) : spelled;
 }
 
 bool Reader::keys(const QJsonObject& object, const QString& where, const QString& kind)
@@ -192,8 +237,8 @@ bool Reader::section(const QJsonObject& root, const QString& name, QJsonObject& 
     return object(root.value(name), name, result) && keys(result, name, name);
 }
 
-bool Reader::number(const QJsonObject& object, const QString& where, const char* key, double lowest,
-                    double highest, bool lowestIncluded, float& result, const char* unit)
+bool Reader::number(const QJsonObject& object, const QString& where, const char* key, const Range& range,
+                    float& result, const char* unit)
 {
     const QString name = QLatin1String(key);
     if (!object.contains(name))
@@ -203,17 +248,8 @@ bool Reader::number(const QJsonObject& object, const QString& where, const char*
     if (!value.isDouble())
         return fail(at, QStringLiteral("must be a number"));
     const double x = value.toDouble();
-    const bool low = lowestIncluded ? x < lowest : x <= lowest;
-    // The value must also survive the trip to float.
-    if (low || x > highest || !std::isfinite(float(x))) {
-        QString range;
-        if (highest == infinity)
-            range = QStringLiteral("%1 %2").arg(lowestIncluded ? QStringLiteral("at least") : QStringLiteral("more than"),
-                                               shown(lowest));
-        else
-            range = QStringLiteral("from %1 to %2").arg(shown(lowest), shown(highest));
-        return fail(at, QStringLiteral("%1 is out of range; it must be %2%3").arg(shown(x), range, QLatin1String(unit)));
-    }
+    if (!range.holds(x))
+        return fail(at, QStringLiteral("%1 is out of range; it must be %2%3").arg(written(at, x), range.text(), QLatin1String(unit)));
     result = float(x);
     return true;
 }
@@ -231,14 +267,15 @@ bool Reader::integer(const QJsonObject& object, const QString& where, const char
     const double x = value.toDouble();
     if (x != std::floor(x) || x < lowest || x > highest)
         return fail(at, QStringLiteral("%1 is out of range; it must be a whole number from %2 to %3")
-                            .arg(shown(x))
+                            .arg(written(at, x))
                             .arg(qlonglong(lowest))
                             .arg(qlonglong(highest)));
     result = (long long)x;
     return true;
 }
 
-bool Reader::vector(const QJsonValue& value, const QString& where, bool positive, QVector3D& result)
+bool Reader::vector(const QJsonValue& value, const QString& where, const Range& range, QVector3D& result,
+                    const char* unit)
 {
     const QJsonArray array = value.toArray();
     if (!value.isArray() || array.size() != 3)
@@ -249,10 +286,9 @@ bool Reader::vector(const QJsonValue& value, const QString& where, bool positive
         if (!array[a].isDouble())
             return fail(at, QStringLiteral("must be a number"));
         const double x = array[a].toDouble();
-        if (!std::isfinite(float(x)))
-            return fail(at, QStringLiteral("%1 is not a finite number").arg(shown(x)));
-        if (positive && !(float(x) > 0.0f))
-            return fail(at, QStringLiteral("%1 is out of range; it must be more than 0").arg(shown(x)));
+        if (!range.holds(x))
+            return fail(at, QStringLiteral("%1 is out of range; it must be %2%3")
+                                .arg(written(at, x), range.text(), QLatin1String(unit)));
         v[a] = float(x);
     }
     result = v;
@@ -279,10 +315,10 @@ bool Reader::cells(const QJsonObject& object, const QString& where, const char* 
     for (int a = 0; a < 3; ++a) {
         const double x = list[a].toDouble(-1.0);
         const QString cellAt = value.isArray() ? at + QLatin1Char('/') + QString::number(a) : at;
-        if (!list[a].isDouble() || x != std::floor(x) || x < 1.0 || x > double(maximumCellsPerAxis))
+        if (!list[a].isDouble() || x != std::floor(x) || x < 1.0 || x > double(SceneSizes::maximumCellsPerAxis))
             return fail(cellAt, QStringLiteral("%1 is out of range; it must be a whole number of cells from 1 to %2")
-                                    .arg(list[a].isDouble() ? shown(x) : QStringLiteral("this"))
-                                    .arg(maximumCellsPerAxis));
+                                    .arg(list[a].isDouble() ? written(cellAt, x) : QStringLiteral("this"))
+                                    .arg(SceneSizes::maximumCellsPerAxis));
         result[size_t(a)] = unsigned(x);
     }
     return true;
@@ -323,15 +359,25 @@ bool Reader::shape(const QJsonValue& value, const QString& where, ShapeDescripti
         }
         const QString file = object.value(QStringLiteral("file")).toString();
         described.file = QDir::cleanPath(QDir(folder).absoluteFilePath(file));
-        TriangleMesh mesh;
-        QString why;
-        if (preread && described.file == prereadFile)
-            mesh = *preread;
-        else if (!MeshReader::read(described.file, mesh, why))
-            return fail(fileAt, QStringLiteral("%1: %2").arg(file, why));
-        if (fit)
-            mesh.fitIntoUnitBox();
-        described.mesh = std::make_shared<const TriangleMesh>(std::move(mesh));
+        std::shared_ptr<const TriangleMesh>& known = meshes[{ described.file, fit }];
+        if (!known) {
+            std::shared_ptr<const TriangleMesh>& asRead = meshes[{ described.file, false }];
+            if (!asRead) {
+                TriangleMesh mesh;
+                QString why;
+                if (preread && described.file == prereadFile)
+                    mesh = *preread;
+                else if (!MeshReader::read(described.file, mesh, why))
+                    return fail(fileAt, QStringLiteral("%1: %2").arg(file, why));
+                asRead = std::make_shared<const TriangleMesh>(std::move(mesh));
+            }
+            if (fit) {
+                TriangleMesh fitted = *asRead;
+                fitted.fitIntoUnitBox();
+                known = std::make_shared<const TriangleMesh>(std::move(fitted));
+            }
+        }
+        described.mesh = known;
     } else {
         for (const QString& key : { QStringLiteral("file"), QStringLiteral("fit") })
             if (object.contains(key))
@@ -342,19 +388,22 @@ bool Reader::shape(const QJsonValue& value, const QString& where, ShapeDescripti
 
     const QJsonValue scale = object.value(QStringLiteral("scale"));
     const QString scaleAt = where + QStringLiteral("/scale");
+    const Range scales { smallestScale, largestScale };
     if (scale.isDouble()) {
         const double s = scale.toDouble();
-        if (!(float(s) > 0.0f) || !std::isfinite(float(s)))
-            return fail(scaleAt, QStringLiteral("%1 is out of range; it must be more than 0").arg(shown(s)));
+        if (!scales.holds(s))
+            return fail(scaleAt, QStringLiteral("%1 is out of range; it must be %2").arg(written(scaleAt, s), scales.text()));
         described.scale = QVector3D(float(s), float(s), float(s));
-    } else if (!scale.isUndefined() && !vector(scale, scaleAt, true, described.scale)) {
+    } else if (!scale.isUndefined() && !vector(scale, scaleAt, scales, described.scale)) {
         return false;
     }
     if (object.contains(QStringLiteral("rotation"))
-        && !vector(object.value(QStringLiteral("rotation")), where + QStringLiteral("/rotation"), false, described.rotation))
+        && !vector(object.value(QStringLiteral("rotation")), where + QStringLiteral("/rotation"),
+                   { -largestTurn, largestTurn }, described.rotation, " degrees"))
         return false;
     if (object.contains(QStringLiteral("position"))
-        && !vector(object.value(QStringLiteral("position")), where + QStringLiteral("/position"), false, described.position))
+        && !vector(object.value(QStringLiteral("position")), where + QStringLiteral("/position"),
+                   { -farthestPosition, farthestPosition }, described.position, " m"))
         return false;
     result = described;
     return true;
@@ -369,20 +418,31 @@ bool Reader::box(const QJsonValue& value, const QString& where, BoundingBox& res
     for (const char* key : { "min", "max" })
         if (!object.contains(QLatin1String(key)))
             return fail(where, QStringLiteral("a box needs \"min\" and \"max\" corners"));
-    if (!vector(object.value(QStringLiteral("min")), where + QStringLiteral("/min"), false, lower)
-        || !vector(object.value(QStringLiteral("max")), where + QStringLiteral("/max"), false, upper))
+    const Range places { -farthestPosition, farthestPosition };
+    if (!vector(object.value(QStringLiteral("min")), where + QStringLiteral("/min"), places, lower, " m")
+        || !vector(object.value(QStringLiteral("max")), where + QStringLiteral("/max"), places, upper, " m"))
         return false;
     for (int a = 0; a < 3; ++a)
         if (!(upper[a] > lower[a]))
             return fail(where + QStringLiteral("/max/") + QString::number(a),
                         QStringLiteral("%1 is not above min's %2: a box must have room on every axis")
-                            .arg(shown(upper[a]), shown(lower[a])));
+                            .arg(written(where + QStringLiteral("/max/") + QString::number(a), double(upper[a])),
+                                 written(where + QStringLiteral("/min/") + QString::number(a), double(lower[a]))));
     result = BoundingBox(lower, upper);
     return true;
 }
 
 bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 {
+    // The parser keeps the last of a key given twice; the file's writer may
+    // have meant either.
+    if (!map.duplicates().isEmpty()) {
+        const JsonSourceMap::Duplicate& twice = map.duplicates().front();
+        return failAt(twice.second, twice.path,
+                      QStringLiteral("given twice, on lines %1 and %2; give each key once")
+                          .arg(JsonSourceMap::lineOf(text, twice.first))
+                          .arg(JsonSourceMap::lineOf(text, twice.second)));
+    }
     if (!keys(root, QString(), QString()))
         return false;
     ScenePreset preset;
@@ -428,7 +488,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         return false;
     preset.seed = unsigned(seed);
     preset.fill = SceneFile::meshFill;
-    if (!number(fluid, QStringLiteral("fluid"), "fill", 0.0, 1.0, false, preset.fill))
+    if (!number(fluid, QStringLiteral("fluid"), "fill", { 0.0, 1.0, false }, preset.fill))
         return false;
     preset.boxes.clear();
     if (fluid.contains(QStringLiteral("boxes"))) {
@@ -447,7 +507,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         }
     }
     float volume = 0.0f;
-    if (!number(fluid, QStringLiteral("fluid"), "volume", 0.0, infinity, false, volume, " m^3"))
+    if (!number(fluid, QStringLiteral("fluid"), "volume", { smallestPositive, largestConstant }, volume, " m^3"))
         return false;
 
     // physics: the constants first, the sizes once the volume is known
@@ -455,33 +515,44 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     if (!section(root, QStringLiteral("physics"), physics))
         return false;
     const QString p = QStringLiteral("physics");
-    if (!number(physics, p, "viscosity", 0.0, infinity, true, preset.viscosity)
-        || !number(physics, p, "stiffness", 0.0, infinity, false, preset.stiffness)
-        || !number(physics, p, "surfaceTension", 0.0, infinity, true, preset.surfaceTension)
-        || !number(physics, p, "restDensity", 0.0, infinity, false, preset.restDensity, " kg/m^3"))
+    const Range positive { smallestPositive, largestConstant };
+    if (!number(physics, p, "viscosity", { 0.0, largestConstant }, preset.viscosity)
+        || !number(physics, p, "stiffness", positive, preset.stiffness)
+        || !number(physics, p, "surfaceTension", { 0.0, largestConstant }, preset.surfaceTension)
+        || !number(physics, p, "restDensity", positive, preset.restDensity, " kg/m^3"))
         return false;
     if (physics.contains(QStringLiteral("gravity"))
-        && !vector(physics.value(QStringLiteral("gravity")), QStringLiteral("physics/gravity"), false, preset.gravity))
+        && !vector(physics.value(QStringLiteral("gravity")), QStringLiteral("physics/gravity"),
+                   { -largestConstant, largestConstant }, preset.gravity, " m/s^2"))
         return false;
     float h = 0.0f;
-    if (!number(physics, p, "smoothingLength", 0.0, infinity, false, h, " m"))
+    if (!number(physics, p, "smoothingLength", positive, h, " m"))
         return false;
     bool gridGiven = false, surfaceGiven = false;
     if (!cells(physics, p, "gridCells", preset.gridCells, gridGiven)
         || !cells(physics, p, "surfaceCells", preset.surfaceCells, surfaceGiven))
         return false;
-    float longestStep = 0.0f;
-    if (!number(physics, p, "longestStep", 0.0, infinity, false, longestStep, " s"))
-        return false;
+    // Checked against the longest stable step once h is known.
+    const QString longestStepAt = QStringLiteral("physics/longestStep");
+    double longestStep = 0.0;
+    if (physics.contains(QStringLiteral("longestStep"))) {
+        const QJsonValue value = physics.value(QStringLiteral("longestStep"));
+        if (!value.isDouble())
+            return fail(longestStepAt, QStringLiteral("must be a number"));
+        longestStep = value.toDouble();
+        if (!(longestStep > 0.0))
+            return fail(longestStepAt, QStringLiteral("%1 is out of range; it must be more than 0 s")
+                                           .arg(written(longestStepAt, longestStep)));
+    }
 
     // camera
     QJsonObject camera;
     if (!section(root, QStringLiteral("camera"), camera))
         return false;
     const QString c = QStringLiteral("camera");
-    if (!number(camera, c, "distance", 0.1, 45.0, true, preset.cameraDistance, " m")
-        || !number(camera, c, "elevation", -89.0, 89.0, true, preset.cameraElevation, " degrees")
-        || !number(camera, c, "azimuth", -360.0, 360.0, true, preset.cameraAzimuth, " degrees"))
+    if (!number(camera, c, "distance", { 0.1, 45.0 }, preset.cameraDistance, " m")
+        || !number(camera, c, "elevation", { -89.0, 89.0 }, preset.cameraElevation, " degrees")
+        || !number(camera, c, "azimuth", { -360.0, 360.0 }, preset.cameraAzimuth, " degrees"))
         return false;
 
     // Where the liquid starts, and so how much of it there is.
@@ -511,51 +582,24 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // Sizes: h keeps as many neighbours per particle as the built-in
     // scenes have, the cells keep their size relative to h.
-    preset.smoothingLength = h > 0.0f ? h
-                                      : float(referenceH
-                                              * std::cbrt(double(preset.fluidVolume) / double(preset.particleCount)
-                                                          / referenceParticleVolume));
-    const BoundingBox bounds = SPH::boundsAround(placedContainer.boundingBox());
-    const QVector3D extent = bounds.max() - bounds.min();
-    for (int a = 0; a < 3; ++a) {
-        auto fit = [&](double cellPerH) {
-            const double n = std::round(double(extent[a]) / (cellPerH * double(preset.smoothingLength)));
-            return unsigned(std::clamp(n, 1.0, double(maximumCellsPerAxis)));
-        };
-        if (!gridGiven)
-            preset.gridCells[size_t(a)] = fit(gridCellPerH);
-        if (!surfaceGiven)
-            preset.surfaceCells[size_t(a)] = fit(surfaceCellPerH);
-    }
-    double gridTotal = 1.0, surfaceTotal = 1.0;
-    for (int a = 0; a < 3; ++a) {
-        gridTotal *= double(preset.gridCells[size_t(a)]);
-        surfaceTotal *= double(preset.surfaceCells[size_t(a)]) + 1.0;
-        const double reach = std::ceil(double(preset.smoothingLength) * double(preset.gridCells[size_t(a)])
-                                       / double(extent[a]));
-        if (reach > maximumReach)
-            return fail(gridGiven ? QStringLiteral("physics/gridCells") : QStringLiteral("physics/smoothingLength"),
-                        QStringLiteral("h of %1 m spans %2 grid cells; at most %3 are allowed (fewer cells or a "
-                                       "smaller smoothing length)")
-                            .arg(shown(preset.smoothingLength))
-                            .arg(reach)
-                            .arg(maximumReach));
-    }
-    if (gridTotal > maximumCells)
-        return fail(QStringLiteral("physics/gridCells"),
-                    QStringLiteral("%1 cells in all are more than the most allowed, %2").arg(shown(gridTotal), shown(maximumCells)));
-    if (surfaceTotal > maximumCells)
-        return fail(QStringLiteral("physics/surfaceCells"),
-                    QStringLiteral("%1 grid nodes in all are more than the most allowed, %2")
-                        .arg(shown(surfaceTotal), shown(maximumCells)));
+    SceneSizes::Given given;
+    given.volume = volume > 0.0f;
+    given.smoothingLength = h > 0.0f;
+    given.gridCells = gridGiven;
+    given.surfaceCells = surfaceGiven;
+    given.containerScale = root.value(QStringLiteral("container")).toObject().contains(QStringLiteral("scale"));
+    if (given.smoothingLength)
+        preset.smoothingLength = h;
+    SceneSizes::Fault fault;
+    if (!SceneSizes::resolve(preset, given, SPH::boundsAround(placedContainer.boundingBox()), fault))
+        return fail(fault.key, fault.what);
 
     const float stable = preset.longestStableStep();
-    if (longestStep > stable)
-        return fail(QStringLiteral("physics/longestStep"),
-                    QStringLiteral("%1 s is longer than this liquid's longest stable step, %2 s")
-                        .arg(shown(longestStep), shown(stable)));
-    preset.maxTimeStep = longestStep > 0.0f ? longestStep
-                                            : std::min(float(stepPerH * double(preset.smoothingLength)), stable);
+    if (longestStep > double(stable))
+        return fail(longestStepAt, QStringLiteral("%1 s is longer than this liquid's longest stable step, %2 s")
+                                       .arg(written(longestStepAt, longestStep), shown(stable)));
+    preset.maxTimeStep = longestStep > 0.0 ? float(longestStep)
+                                           : std::min(float(stepPerH * double(preset.smoothingLength)), stable);
     out = preset;
     return true;
 }
@@ -609,20 +653,17 @@ bool SceneFile::parse(const QByteArray& text, const QString& path, ScenePreset& 
 bool SceneFile::parse(const QByteArray& text, const QString& path, const QString& prereadFile,
                       const TriangleMesh* preread, ScenePreset& preset, QString& error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    QJsonObject root;
+    QString what;
+    int offset = 0;
+    if (!JsonSyntax::read(text, root, what, offset)) {
         int line = 1, column = 1;
-        JsonSourceMap::lineAndColumn(text, parseError.offset, line, column);
-        error = QStringLiteral("%1:%2:%3: not valid JSON: %4").arg(path).arg(line).arg(column).arg(parseError.errorString());
-        return false;
-    }
-    if (!document.isObject()) {
-        error = QStringLiteral("%1:1:1: a scene file holds one object { ... }").arg(path);
+        JsonSourceMap::lineAndColumn(text, offset, line, column);
+        error = QStringLiteral("%1:%2:%3: %4").arg(path).arg(line).arg(column).arg(what);
         return false;
     }
     Reader reader(text, path, prereadFile, preread);
-    if (!reader.scene(document.object(), preset)) {
+    if (!reader.scene(root, preset)) {
         error = reader.error;
         return false;
     }
