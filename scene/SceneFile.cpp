@@ -10,6 +10,7 @@
 #include "scene/JsonSyntax.h"
 #include "scene/LiquidRegion.h"
 #include "scene/ScenePreset.h"
+#include "scene/SceneMemory.h"
 #include "scene/SceneSizes.h"
 
 #include <QDir>
@@ -18,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -81,7 +83,10 @@ QString bound(double value)
 {
     if (value == std::floor(value) && std::fabs(value) <= 1e7)
         return QString::number(qlonglong(value));
-    return QString::number(value, 'g', 7).replace(QStringLiteral("e+"), QStringLiteral("e"));
+    QString text = QString::number(value, 'g', 7);
+    text.replace(QStringLiteral("e+"), QStringLiteral("e"));
+    text.replace(QRegularExpression(QStringLiteral("e(-?)0+")), QStringLiteral("e\\1"));
+    return text;
 }
 
 struct Range
@@ -140,6 +145,10 @@ private:
                bool& given);
     bool shape(const QJsonValue& value, const QString& where, ShapeDescription& result);
     bool box(const QJsonValue& value, const QString& where, BoundingBox& result);
+    // The most particles of this scene whose estimate fits the memory cap,
+    // the sizes derived anew for each count.
+    static long long particlesThatFit(const ScenePreset& preset, const SceneSizes::Given& given,
+                                      const BoundingBox& bounds);
 
     const QByteArray& text;
     QString path;
@@ -365,6 +374,12 @@ bool Reader::shape(const QJsonValue& value, const QString& where, ShapeDescripti
             if (!asRead) {
                 TriangleMesh mesh;
                 QString why;
+                // Reading takes at least the file's own size.
+                const qint64 bytes = QFileInfo(described.file).size();
+                if (bytes > SceneMemory::cap())
+                    return fail(fileAt, QStringLiteral("%1: %2 is more than the %3 a scene may take (--max-memory raises it)")
+                                            .arg(file, SceneMemory::bytesText(double(bytes)),
+                                                 SceneMemory::bytesText(double(SceneMemory::cap()))));
                 if (preread && described.file == prereadFile)
                     mesh = *preread;
                 else if (!MeshReader::read(described.file, mesh, why))
@@ -430,6 +445,24 @@ bool Reader::box(const QJsonValue& value, const QString& where, BoundingBox& res
                                  written(where + QStringLiteral("/min/") + QString::number(a), double(lower[a]))));
     result = BoundingBox(lower, upper);
     return true;
+}
+
+long long Reader::particlesThatFit(const ScenePreset& preset, const SceneSizes::Given& given,
+                                   const BoundingBox& bounds)
+{
+    auto fits = [&](long long count) {
+        ScenePreset trial = preset;
+        trial.particleCount = int(count);
+        SceneSizes::Fault unused;
+        QString why;
+        return SceneSizes::resolve(trial, given, bounds, unused) && SceneMemory::fits(SceneMemory::estimate(trial), why);
+    };
+    long long low = 0, high = preset.particleCount;
+    while (high - low > 1) {
+        const long long middle = low + (high - low) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    return low;
 }
 
 bool Reader::scene(const QJsonObject& root, ScenePreset& out)
@@ -591,7 +624,8 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     if (given.smoothingLength)
         preset.smoothingLength = h;
     SceneSizes::Fault fault;
-    if (!SceneSizes::resolve(preset, given, SPH::boundsAround(placedContainer.boundingBox()), fault))
+    const BoundingBox bounds = SPH::boundsAround(placedContainer.boundingBox());
+    if (!SceneSizes::resolve(preset, given, bounds, fault))
         return fail(fault.key, fault.what);
 
     const float stable = preset.longestStableStep();
@@ -600,6 +634,29 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
                                        .arg(written(longestStepAt, longestStep), shown(stable)));
     preset.maxTimeStep = longestStep > 0.0 ? float(longestStep)
                                            : std::min(float(stepPerH * double(preset.smoothingLength)), stable);
+
+    // Memory, before anything of the liquid is made.
+    const SceneMemory::Estimate held = SceneMemory::estimate(preset);
+    QString tooMuch;
+    if (!SceneMemory::fits(held, tooMuch)) {
+        const double largest = std::max({ held.particles, held.grid, held.surface, held.meshes });
+        if (largest == held.meshes) {
+            QString biggest = QStringLiteral("container/file");
+            size_t most = preset.container.mesh ? preset.container.mesh->triangles.size() : 0;
+            for (size_t k = 0; k < preset.obstacles.size(); ++k)
+                if (preset.obstacles[k].mesh && preset.obstacles[k].mesh->triangles.size() > most) {
+                    most = preset.obstacles[k].mesh->triangles.size();
+                    biggest = QStringLiteral("obstacles/%1/file").arg(k);
+                }
+            return fail(biggest, tooMuch);
+        }
+        if (largest == held.surface && surfaceGiven)
+            return fail(QStringLiteral("physics/surfaceCells"), tooMuch + QStringLiteral(": use fewer cells"));
+        if (largest == held.grid && gridGiven)
+            return fail(QStringLiteral("physics/gridCells"), tooMuch + QStringLiteral(": use fewer cells"));
+        return fail(QStringLiteral("fluid/particles"),
+                    tooMuch + QStringLiteral(": at most %1 particles fit").arg(particlesThatFit(preset, given, bounds)));
+    }
     out = preset;
     return true;
 }
