@@ -1,6 +1,7 @@
 #include "scene/SceneFile.h"
 
 #include "Geometry/Geometry.h"
+#include "Geometry/InputFile.h"
 #include "Geometry/MeshReader.h"
 #include "Geometry/PlacedShape.h"
 #include "Geometry/TriangleMesh.h"
@@ -674,7 +675,8 @@ bool SceneFile::read(const QString& path, ScenePreset& preset, QString& error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
-        error = QStringLiteral("%1: no such file").arg(path);
+        const QString link = InputFile::brokenLink(path);
+        error = link.isEmpty() ? QStringLiteral("%1: no such file").arg(path) : QStringLiteral("%1: %2").arg(path, link);
         return false;
     }
     // Only plain files: a device or a pipe could be read forever.

@@ -2,6 +2,7 @@
 
 #include "scene/Scene.h"
 #include "scene/SceneFile.h"
+#include "scene/SceneSizes.h"
 
 #include <QtMath>
 
@@ -61,6 +62,10 @@ ScenePreset ScenePreset::withParticleCount(int count) const
         scaled.gridCells[size_t(a)] = cells(gridCells[size_t(a)]);
         scaled.surfaceCells[size_t(a)] = cells(surfaceCells[size_t(a)]);
     }
+    // Coarser grids, alike on every axis, where they would pass their
+    // limits; coarser cells never put a neighbour out of reach.
+    scaled.gridCells = SceneSizes::fitted(scaled.gridCells, false);
+    scaled.surfaceCells = SceneSizes::fitted(scaled.surfaceCells, true);
     scaled.maxTimeStep = std::min(float(double(maxTimeStep) * ratio), scaled.longestStableStep());
     return scaled;
 }

@@ -120,17 +120,17 @@ TEST(Tap, LayerHoldsNoPointBeyondItsReach)
 
 TEST(Tap, LargeContainerGetsALayerNoWiderThanItself)
 {
-    // A cube of 10^7 m with 3000 particles: each 5.5e5 m apart, and a
-    // stream of 300 a second at 1 m/s would need 1.6e8 points a layer;
-    // within the cube's box (1.7e7 m across) there are fewer than
-    // pi (1.7e7 / 5.5e5)^2 / (sqrt(3)/2) = 3500.
-    const QByteArray text = R"({ "container": { "shape": "cube", "scale": 1e7 } })";
+    // A cube of 10^6 m with 3000 particles: each (0.5e18 / 3000)^(1/3) =
+    // 5.5e4 m apart, and a stream of 300 a second at 1 m/s would need
+    // 300 * 5.5e4 = 1.65e7 points a layer. Within the cube's box diagonal
+    // (1.73e6 m, 31.5 spacings) the lattice has about
+    // pi 31.5^2 / (sqrt(3) / 2) = 3600 points.
+    const QByteArray text = R"({ "container": { "shape": "cube", "scale": 1e6 } })";
     ScenePreset preset;
     QString error;
     ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("large.json"), preset, error)) << error.toStdString();
     const std::unique_ptr<Scene> scene = preset.createScene();
-    EXPECT_LT(scene->fluid()->tap().layerSize(), 3500);
-    EXPECT_GT(scene->fluid()->tap().layerSize(), 100);
+    EXPECT_NEAR(scene->fluid()->tap().layerSize(), 3600, 100);
 }
 
 TEST(Pour, LongPourReachesTheCapWithEveryParticleBornClearOfTheOthers)

@@ -186,6 +186,40 @@ TEST_F(SceneFileTest, BoxesHoldTheStartAndAGivenVolumeSetsTheMass)
     EXPECT_EQ(store[0].mass, 0.02f * preset.restDensity / 1500.0f);
 }
 
+TEST_F(SceneFileTest, ThinGapAroundAnObstacleHoldsTheLiquid)
+{
+    // An obstacle of 0.998 m in the unit cube leaves a gap of 1 mm on every
+    // side, finer than the 48-point lattice's 2 cm. Below half height the
+    // gap holds 0.5 - 0.998 * 0.998 * 0.499 = 0.002996 m^3, 0.6 % of the
+    // container.
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::read(write(QStringLiteral("gap.json"),
+                                      R"({ "container": { "shape": "cube" },
+                                           "obstacles": [ { "shape": "cube", "scale": 0.998 } ] })"),
+                                preset, error))
+        << error.toStdString();
+    EXPECT_NEAR(preset.fluidVolume, 0.002996, 0.0003);
+    const std::unique_ptr<Scene> scene = preset.createScene();
+    const ParticleStore& store = scene->fluid()->particleStore();
+    ASSERT_EQ(store.count(), 3000);
+    for (int i = 0; i < store.count(); ++i) {
+        const QVector3D& p = store[i].position;
+        const float outermost = std::max({ std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z()) });
+        EXPECT_GE(outermost, 0.499f) << "particle " << i;
+        EXPECT_LE(outermost, 0.5f + 1e-6f) << "particle " << i;
+    }
+
+    // A gap of 5 micrometres holds 0.5 - 0.99999^2 * 0.499995 = 1.5e-5 of
+    // the container, under the 0.01 % a region must take.
+    EXPECT_FALSE(SceneFile::read(write(QStringLiteral("thin.json"),
+                                       R"({ "container": { "shape": "cube" },
+                                            "obstacles": [ { "shape": "cube", "scale": 0.99999 } ] })"),
+                                 preset, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("fluid.fill: where the liquid would start is too small a part of the container")))
+        << error.toStdString();
+}
+
 // Each row: the file's text, what the one line must say, and the text at
 // whose first occurrence the line's position must point.
 struct BadFile
