@@ -629,6 +629,30 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     if (!SceneSizes::resolve(preset, given, bounds, fault))
         return fail(fault.key, fault.what);
 
+    // The surface tension the stiffness can hold, once h is known.
+    if (double(preset.surfaceTension) > preset.strongestSurfaceTension()) {
+        const double k = preset.stiffness, sigma = preset.surfaceTension, hh = preset.smoothingLength;
+        const QString what = QStringLiteral("surface tension %1 against stiffness %2 at h = %3 m").arg(shown(sigma), shown(k), shown(hh));
+        if (physics.contains(QStringLiteral("surfaceTension")))
+            return fail(QStringLiteral("physics/surfaceTension"),
+                        QStringLiteral("%1 would squeeze this liquid far past its rest density (%2): at most k h / 8 = %3")
+                            .arg(written(QStringLiteral("physics/surfaceTension"), sigma), what, shown(k * hh / 8.0)));
+        if (physics.contains(QStringLiteral("stiffness")))
+            return fail(QStringLiteral("physics/stiffness"),
+                        QStringLiteral("%1 is too soft to hold this liquid apart (%2): at least 8 sigma / h = %3")
+                            .arg(written(QStringLiteral("physics/stiffness"), k), what, shown(8.0 * sigma / hh)));
+        if (given.smoothingLength)
+            return fail(QStringLiteral("physics/smoothingLength"),
+                        QStringLiteral("%1 m is too short for this liquid (%2): at least 8 sigma / k = %3 m")
+                            .arg(written(QStringLiteral("physics/smoothingLength"), hh), what, shown(8.0 * sigma / k)));
+        return fail(QStringLiteral("fluid/particles"),
+                    QStringLiteral("%1 particles in this container reach h = %2 m, too short for the liquid's surface "
+                                   "tension against its stiffness (%3): h must be at least 8 sigma / k = %4 m; use fewer "
+                                   "particles or a larger container, or set physics.surfaceTension to %5 or less")
+                        .arg(preset.particleCount)
+                        .arg(shown(hh), what, shown(8.0 * sigma / k), shown(k * hh / 8.0)));
+    }
+
     const float stable = preset.longestStableStep();
     if (longestStep > double(stable))
         return fail(longestStepAt, QStringLiteral("%1 s is longer than this liquid's longest stable step, %2 s")

@@ -82,6 +82,10 @@ float ScenePreset::longestStableStep() const
     // dt <= 0.125 rho0 h^2 / mu
     if (viscosity > 0.0f)
         longest = std::min(longest, 0.125 * double(restDensity) * h * h / double(viscosity));
+    // dt <= sqrt(h^3 / sigma): the cohesive pull, about sigma / h^2 over a
+    // neighbour's reach, must not carry a particle across h in a step.
+    if (surfaceTension > 0.0f)
+        longest = std::min(longest, std::sqrt(h * h * h / double(surfaceTension)));
     return float(longest);
 }
 

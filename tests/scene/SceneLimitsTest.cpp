@@ -210,3 +210,58 @@ TEST(SceneLimits, SizesAreReadAsUsersWriteThem)
         EXPECT_FALSE(SceneMemory::parseSize(QString::fromLatin1(bad), bytes)) << bad;
     }
 }
+
+TEST(SceneLimits, BuiltInScenesKeepTheirLongestStableSteps)
+{
+    // The three older limits, by hand, for k = 5000, rho0 = 998.29,
+    // mu = 20, |g| = 9.81: sound 0.3 h / sqrt(k / rho0), gravity
+    // 0.25 sqrt(h / g), viscosity 0.125 rho0 h^2 / mu. For h = 0.09:
+    // 0.012064, 0.023953, 0.040431; for h = 0.06: 0.0080429, 0.019557,
+    // 0.017969. Cohesion, sqrt(h^3 / 0.3) = 0.049295 and 0.026833, is
+    // longer in both, so the step stays the sound's.
+    const double expected[] = { 0.3 * 0.09 / std::sqrt(5000.0 / 998.29), 0.3 * 0.09 / std::sqrt(5000.0 / 998.29),
+                                0.3 * 0.09 / std::sqrt(5000.0 / 998.29), 0.3 * 0.06 / std::sqrt(5000.0 / 998.29) };
+    for (size_t n = 0; n < 4; ++n)
+        EXPECT_FLOAT_EQ(ScenePreset::all()[n].longestStableStep(), float(expected[n])) << "scene " << n;
+}
+
+TEST(SceneLimits, SurfaceTensionEntersTheStableStepAndIsHeldByTheStiffness)
+{
+    // sigma = 50 with h = 0.09 m: sqrt(0.09^3 / 50) = 0.0038184 s, shorter
+    // than the sound's 0.012064 s; and 50 is within k h / 8 = 56.25.
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(parse(R"({ "container": { "shape": "sphere" }, "fluid": { "fill": 1, "volume": 0.5 },
+                          "physics": { "smoothingLength": 0.09, "surfaceTension": 50 } })",
+                      preset, error))
+        << error.toStdString();
+    EXPECT_FLOAT_EQ(preset.longestStableStep(), float(std::sqrt(0.09 * 0.09 * 0.09 / 50.0)));
+    EXPECT_LE(preset.maxTimeStep, preset.longestStableStep());
+
+    const struct
+    {
+        const char* text;
+        const char* says;
+    } cases[] = {
+        // k h / 8 = 5000 * 0.09 / 8 = 56.25.
+        { R"({ "container": { "shape": "sphere" }, "fluid": { "fill": 1, "volume": 0.5 },
+               "physics": { "smoothingLength": 0.09, "surfaceTension": 1e30 } })",
+          "physics.surfaceTension: 1e30 would squeeze this liquid far past its rest density (surface tension 1e+30 "
+          "against stiffness 5000 at h = 0.09 m): at most k h / 8 = 56.25" },
+        // The default 0.3 against a stiffness of 1: 8 * 0.3 / 0.09 = 26.67.
+        { R"({ "container": { "shape": "sphere" }, "fluid": { "fill": 1, "volume": 0.5 },
+               "physics": { "smoothingLength": 0.09, "stiffness": 1 } })",
+          "physics.stiffness: 1 is too soft to hold this liquid apart (surface tension 0.3 against stiffness 1 at "
+          "h = 0.09 m): at least 8 sigma / h = 26.66667" },
+        // A 2 mm cube half full: h = 0.09 * 0.002 = 0.00018 m, and the
+        // defaults need h >= 8 * 0.3 / 5000 = 0.00048 m.
+        { R"({ "container": { "shape": "cube", "scale": 0.002 } })",
+          "fluid.particles: 3000 particles in this container reach h = 0.00018 m, too short for the liquid's surface "
+          "tension against its stiffness (surface tension 0.3 against stiffness 5000 at h = 0.00018 m): h must be at "
+          "least 8 sigma / k = 0.00048 m" },
+    };
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+        EXPECT_FALSE(parse(cases[n].text, preset, error)) << "case " << n;
+        EXPECT_TRUE(error.contains(QString::fromUtf8(cases[n].says))) << "case " << n << ": " << error.toStdString();
+    }
+}
