@@ -1,6 +1,8 @@
 #include "scene/SceneFile.h"
 
+#include "Geometry/MeshReader.h"
 #include "Geometry/PlacedShape.h"
+#include "Geometry/TriangleMesh.h"
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
 #include "scene/ScenePreset.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -220,6 +223,50 @@ TEST_F(SceneFileTest, ThinGapAroundAnObstacleHoldsTheLiquid)
         << error.toStdString();
 }
 
+TEST_F(SceneFileTest, MeshThatSeveralShapesNameIsReadOnce)
+{
+    // Five obstacles and the container from two files, one of them named
+    // five times, some fitted and some not: two reads.
+    const QString pillar = folder.filePath(QStringLiteral("pillar.obj"));
+    const QString bowl = folder.filePath(QStringLiteral("bowl.obj"));
+    for (const QString& path : { pillar, bowl }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                   "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 4 7 3\nf 4 8 7\nf 1 5 8\nf 1 8 4\n"
+                   "f 2 3 7\nf 2 7 6\n");
+    }
+    const QByteArray text = R"({
+        "container": { "shape": "mesh", "file": "bowl.obj", "scale": 2 },
+        "obstacles": [
+            { "shape": "mesh", "file": "pillar.obj", "scale": 0.1, "position": [-0.6, 0, 0] },
+            { "shape": "mesh", "file": "pillar.obj", "scale": 0.1, "position": [-0.3, 0, 0] },
+            { "shape": "mesh", "file": "./pillar.obj", "scale": 0.1, "position": [0, 0, 0] },
+            { "shape": "mesh", "file": "pillar.obj", "fit": false, "scale": 0.05, "position": [0.3, 0, 0] },
+            { "shape": "mesh", "file": "pillar.obj", "fit": false, "scale": 0.05, "position": [0.6, 0, 0] }
+        ]
+    })";
+    QStringList reads;
+    MeshReader::setProgress([&](const QString& path, double done) {
+        if (done == 0.0)
+            reads << QFileInfo(path).fileName();
+    });
+    ScenePreset preset;
+    QString error;
+    const bool read = SceneFile::read(write(QStringLiteral("pillars.json"), text), preset, error);
+    MeshReader::setProgress({});
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(reads, (QStringList { QStringLiteral("bowl.obj"), QStringLiteral("pillar.obj") }));
+    // Fitted pillars share one mesh, those as read another.
+    ASSERT_EQ(preset.obstacles.size(), 5u);
+    EXPECT_EQ(preset.obstacles[0].mesh, preset.obstacles[2].mesh);
+    EXPECT_EQ(preset.obstacles[3].mesh, preset.obstacles[4].mesh);
+    EXPECT_NE(preset.obstacles[0].mesh, preset.obstacles[3].mesh);
+    // The file's cube is 2 m across; fitted it is 1 m.
+    EXPECT_FLOAT_EQ(preset.obstacles[0].mesh->boundingBox().max().x(), 0.5f);
+    EXPECT_FLOAT_EQ(preset.obstacles[3].mesh->boundingBox().max().x(), 1.0f);
+}
+
 // Each row: the file's text, what the one line must say, and the text at
 // whose first occurrence the line's position must point.
 struct BadFile
@@ -332,6 +379,17 @@ TEST_F(SceneFileTest, FilesThatCannotBeReadAreRefusedUnread)
     QDir(folder.path()).mkdir(QStringLiteral("dir.json"));
     EXPECT_FALSE(SceneFile::read(folder.filePath(QStringLiteral("dir.json")), preset, error));
     EXPECT_TRUE(error.endsWith(QStringLiteral("dir.json: not a file"))) << error.toStdString();
+
+    // Links that lead nowhere are named as links, not as missing files.
+    const QString loop = folder.filePath(QStringLiteral("loop.json"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    EXPECT_FALSE(SceneFile::read(loop, preset, error));
+    EXPECT_EQ(error, loop + QStringLiteral(": it is a symbolic link that leads round in a loop"));
+    const QString dangling = folder.filePath(QStringLiteral("dangling.json"));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.json")), dangling));
+    EXPECT_FALSE(SceneFile::read(dangling, preset, error));
+    EXPECT_EQ(error, dangling + QStringLiteral(": it is a symbolic link to %1, which does not exist")
+                                    .arg(folder.filePath(QStringLiteral("gone.json"))));
 
     // Valid JSON, but more than a megabyte of it.
     QByteArray large = "{ \"container\": { \"shape\": \"cube\" }, \"name\": \"";
