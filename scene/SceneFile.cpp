@@ -146,10 +146,6 @@ private:
                bool& given);
     bool shape(const QJsonValue& value, const QString& where, ShapeDescription& result);
     bool box(const QJsonValue& value, const QString& where, BoundingBox& result);
-    // The most particles of this scene whose estimate fits the memory cap,
-    // the sizes derived anew for each count.
-    static long long particlesThatFit(const ScenePreset& preset, const SceneSizes::Given& given,
-                                      const BoundingBox& bounds);
 
     const QByteArray& text;
     QString path;
@@ -448,24 +444,6 @@ bool Reader::box(const QJsonValue& value, const QString& where, BoundingBox& res
     return true;
 }
 
-long long Reader::particlesThatFit(const ScenePreset& preset, const SceneSizes::Given& given,
-                                   const BoundingBox& bounds)
-{
-    auto fits = [&](long long count) {
-        ScenePreset trial = preset;
-        trial.particleCount = int(count);
-        SceneSizes::Fault unused;
-        QString why;
-        return SceneSizes::resolve(trial, given, bounds, unused) && SceneMemory::fits(SceneMemory::estimate(trial), why);
-    };
-    long long low = 0, high = preset.particleCount;
-    while (high - low > 1) {
-        const long long middle = low + (high - low) / 2;
-        (fits(middle) ? low : high) = middle;
-    }
-    return low;
-}
-
 bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 {
     // The parser keeps the last of a key given twice; the file's writer may
@@ -661,27 +639,8 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
                                            : std::min(float(stepPerH * double(preset.smoothingLength)), stable);
 
     // Memory, before anything of the liquid is made.
-    const SceneMemory::Estimate held = SceneMemory::estimate(preset);
-    QString tooMuch;
-    if (!SceneMemory::fits(held, tooMuch)) {
-        const double largest = std::max({ held.particles, held.grid, held.surface, held.meshes });
-        if (largest == held.meshes) {
-            QString biggest = QStringLiteral("container/file");
-            size_t most = preset.container.mesh ? preset.container.mesh->triangles.size() : 0;
-            for (size_t k = 0; k < preset.obstacles.size(); ++k)
-                if (preset.obstacles[k].mesh && preset.obstacles[k].mesh->triangles.size() > most) {
-                    most = preset.obstacles[k].mesh->triangles.size();
-                    biggest = QStringLiteral("obstacles/%1/file").arg(k);
-                }
-            return fail(biggest, tooMuch);
-        }
-        if (largest == held.surface && surfaceGiven)
-            return fail(QStringLiteral("physics/surfaceCells"), tooMuch + QStringLiteral(": use fewer cells"));
-        if (largest == held.grid && gridGiven)
-            return fail(QStringLiteral("physics/gridCells"), tooMuch + QStringLiteral(": use fewer cells"));
-        return fail(QStringLiteral("fluid/particles"),
-                    tooMuch + QStringLiteral(": at most %1 particles fit").arg(particlesThatFit(preset, given, bounds)));
-    }
+    if (!SceneSizes::fitsMemory(preset, given, bounds, fault))
+        return fail(fault.key, fault.what);
     out = preset;
     return true;
 }

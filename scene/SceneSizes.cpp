@@ -1,6 +1,8 @@
 #include "scene/SceneSizes.h"
 
+#include "Geometry/TriangleMesh.h"
 #include "scene/SceneFile.h"
+#include "scene/SceneMemory.h"
 #include "scene/ScenePreset.h"
 
 #include <algorithm>
@@ -165,4 +167,44 @@ bool SceneSizes::resolve(ScenePreset& preset, const Given& given, const Bounding
         return false;
     }
     return true;
+}
+
+bool SceneSizes::fitsMemory(const ScenePreset& preset, const Given& given, const BoundingBox& liquidBox, Fault& fault)
+{
+    const SceneMemory::Estimate held = SceneMemory::estimate(preset);
+    QString tooMuch;
+    if (SceneMemory::fits(held, tooMuch))
+        return true;
+    const double largest = std::max({ held.particles, held.grid, held.surface, held.meshes });
+    if (largest == held.meshes) {
+        fault.key = QStringLiteral("container/file");
+        size_t most = preset.container.mesh ? preset.container.mesh->triangles.size() : 0;
+        for (size_t k = 0; k < preset.obstacles.size(); ++k)
+            if (preset.obstacles[k].mesh && preset.obstacles[k].mesh->triangles.size() > most) {
+                most = preset.obstacles[k].mesh->triangles.size();
+                fault.key = QStringLiteral("obstacles/%1/file").arg(k);
+            }
+        fault.what = tooMuch;
+        return false;
+    }
+    if ((largest == held.surface && given.surfaceCells) || (largest == held.grid && given.gridCells)) {
+        fault = { largest == held.surface ? QStringLiteral("physics/surfaceCells") : QStringLiteral("physics/gridCells"),
+                  tooMuch + QStringLiteral(": use fewer cells") };
+        return false;
+    }
+    // Halving the range of counts, with each count's own sizes.
+    auto fits = [&](long long count) {
+        ScenePreset trial = preset;
+        trial.particleCount = int(count);
+        Fault unused;
+        QString why;
+        return resolve(trial, given, liquidBox, unused) && SceneMemory::fits(SceneMemory::estimate(trial), why);
+    };
+    long long low = 0, high = preset.particleCount;
+    while (high - low > 1) {
+        const long long middle = low + (high - low) / 2;
+        (fits(middle) ? low : high) = middle;
+    }
+    fault = { QStringLiteral("fluid/particles"), tooMuch + QStringLiteral(": at most %1 particles fit").arg(low) };
+    return false;
 }

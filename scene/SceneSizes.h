@@ -45,6 +45,12 @@ public:
     // a limit cannot be met.
     static bool resolve(ScenePreset& preset, const Given& given, const BoundingBox& liquidBox, Fault& fault);
 
+    // Whether the scene's memory estimate (SceneMemory) stays within the
+    // cap. If not, the fault names the larger part's key: the mesh file,
+    // the cells the file gave, or else fluid.particles with the most
+    // particles that fit, their sizes derived anew.
+    static bool fitsMemory(const ScenePreset& preset, const Given& given, const BoundingBox& liquidBox, Fault& fault);
+
     // The largest cells no more than `cells` on each axis, in the same
     // proportions, whose total (of cells, or of nodes, one more on each
     // axis) is at most maximumCells.
