@@ -567,6 +567,14 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         || !number(camera, c, "azimuth", { -360.0, 360.0 }, preset.cameraAzimuth, " degrees"))
         return false;
 
+    // The meshes' ray scenes are built for the region's count below: their
+    // share of the memory is checked first.
+    SceneMemory::Estimate meshes;
+    meshes.meshes = SceneMemory::estimate(preset).meshes;
+    QString tooMuch;
+    if (!SceneMemory::fits(meshes, tooMuch))
+        return fail(SceneSizes::largestMeshKey(preset), tooMuch);
+
     // Where the liquid starts, and so how much of it there is.
     const std::unique_ptr<Geometry> container = preset.container.makeShape(nullptr, Material());
     const PlacedShape placedContainer(container.get(), container->localMatrix());

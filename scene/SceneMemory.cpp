@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -74,13 +75,16 @@ qint64 SceneMemory::statedCap = 0;
 
 QString SceneMemory::Estimate::text() const
 {
-    QString parts = QStringLiteral("particles %1, neighbour grid %2, surface %3")
-                        .arg(bytesText(particles), bytesText(grid), bytesText(surface));
-    if (meshes > 0.0)
-        parts += QStringLiteral(", meshes %1").arg(bytesText(meshes));
+    // The parts there are; the tap's only when it is large enough to count.
+    QStringList parts;
+    const std::pair<const char*, double> named[] = { { "particles", particles }, { "neighbour grid", grid },
+                                                     { "surface", surface }, { "meshes", meshes } };
+    for (const auto& part : named)
+        if (part.second > 0.0)
+            parts << QStringLiteral("%1 %2").arg(QLatin1String(part.first), bytesText(part.second));
     if (tap >= 1e6)
-        parts += QStringLiteral(", tap %1").arg(bytesText(tap));
-    return QStringLiteral("%1 (%2)").arg(bytesText(total()), parts);
+        parts << QStringLiteral("tap %1").arg(bytesText(tap));
+    return QStringLiteral("%1 (%2)").arg(bytesText(total()), parts.join(QStringLiteral(", ")));
 }
 
 SceneMemory::Estimate SceneMemory::estimate(const ScenePreset& preset, long long particles)

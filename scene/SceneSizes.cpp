@@ -177,14 +177,7 @@ bool SceneSizes::fitsMemory(const ScenePreset& preset, const Given& given, const
         return true;
     const double largest = std::max({ held.particles, held.grid, held.surface, held.meshes });
     if (largest == held.meshes) {
-        fault.key = QStringLiteral("container/file");
-        size_t most = preset.container.mesh ? preset.container.mesh->triangles.size() : 0;
-        for (size_t k = 0; k < preset.obstacles.size(); ++k)
-            if (preset.obstacles[k].mesh && preset.obstacles[k].mesh->triangles.size() > most) {
-                most = preset.obstacles[k].mesh->triangles.size();
-                fault.key = QStringLiteral("obstacles/%1/file").arg(k);
-            }
-        fault.what = tooMuch;
+        fault = { largestMeshKey(preset), tooMuch };
         return false;
     }
     if ((largest == held.surface && given.surfaceCells) || (largest == held.grid && given.gridCells)) {
@@ -207,4 +200,16 @@ bool SceneSizes::fitsMemory(const ScenePreset& preset, const Given& given, const
     }
     fault = { QStringLiteral("fluid/particles"), tooMuch + QStringLiteral(": at most %1 particles fit").arg(low) };
     return false;
+}
+
+QString SceneSizes::largestMeshKey(const ScenePreset& preset)
+{
+    QString key = QStringLiteral("container/file");
+    size_t most = preset.container.mesh ? preset.container.mesh->triangles.size() : 0;
+    for (size_t k = 0; k < preset.obstacles.size(); ++k)
+        if (preset.obstacles[k].mesh && preset.obstacles[k].mesh->triangles.size() > most) {
+            most = preset.obstacles[k].mesh->triangles.size();
+            key = QStringLiteral("obstacles/%1/file").arg(k);
+        }
+    return key;
 }

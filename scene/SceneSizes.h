@@ -51,6 +51,10 @@ public:
     // particles that fit, their sizes derived anew.
     static bool fitsMemory(const ScenePreset& preset, const Given& given, const BoundingBox& liquidBox, Fault& fault);
 
+    // The key of the file of the shape with the most triangles:
+    // "container/file" or "obstacles/2/file".
+    static QString largestMeshKey(const ScenePreset& preset);
+
     // The largest cells no more than `cells` on each axis, in the same
     // proportions, whose total (of cells, or of nodes, one more on each
     // axis) is at most maximumCells.

@@ -265,3 +265,33 @@ TEST(SceneLimits, SurfaceTensionEntersTheStableStepAndIsHeldByTheStiffness)
         EXPECT_TRUE(error.contains(QString::fromUtf8(cases[n].says))) << "case " << n << ": " << error.toStdString();
     }
 }
+
+TEST(SceneLimits, MeshesBeyondTheCapAreRefusedBeforeTheirRayScenesAreBuilt)
+{
+    // A closed cube of 12 triangles, named by five obstacles: each shape
+    // builds its own ray scene, 5 * 12 * 600 = 36000 bytes, and the
+    // container's 7200 make 43.2 kB. A cap of 30 kB refuses them, naming
+    // the file of the first shape with the most triangles.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cube.obj"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+               "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 4 7 3\nf 4 8 7\nf 1 5 8\nf 1 8 4\n"
+               "f 2 3 7\nf 2 7 6\n");
+    file.close();
+    QByteArray text = R"({ "container": { "shape": "mesh", "file": "cube.obj", "scale": 3 }, "obstacles": [ )";
+    for (int k = 0; k < 5; ++k)
+        text += QStringLiteral(R"(%1{ "shape": "mesh", "file": "cube.obj", "scale": 0.1, "position": [%2, 0, 0] })")
+                    .arg(k > 0 ? QStringLiteral(", ") : QString())
+                    .arg(0.3 * (k - 2))
+                    .toUtf8();
+    text += " ] }";
+    const ScopedMemoryCap cap(30000);
+    ScenePreset preset;
+    QString error;
+    EXPECT_FALSE(SceneFile::parse(text, folder.filePath(QStringLiteral("meshes.json")), preset, error));
+    EXPECT_TRUE(error.contains(QStringLiteral(": container.file: this scene would hold about 43.2 kB (meshes 43.2 kB), "
+                                              "more than the 30 kB a scene may take")))
+        << error.toStdString();
+}
