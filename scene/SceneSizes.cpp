@@ -198,7 +198,9 @@ bool SceneSizes::fitsMemory(const ScenePreset& preset, const Given& given, const
         const long long middle = low + (high - low) / 2;
         (fits(middle) ? low : high) = middle;
     }
-    fault = { QStringLiteral("fluid/particles"), tooMuch + QStringLiteral(": at most %1 particles fit").arg(low) };
+    fault = { QStringLiteral("fluid/particles"),
+              tooMuch + (low > 0 ? QStringLiteral(": at most %1 particles fit").arg(low)
+                                 : QStringLiteral(": not even one particle fits")) };
     return false;
 }
 
