@@ -4,13 +4,17 @@
 #include "app/HeadlessRun.h"
 #include "app/HeapPolicy.h"
 #include "app/MainWindow.h"
+#include "app/MeshLoadProgress.h"
 #include "app/WaitPolicy.h"
+#include "Geometry/MeshReader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 
 #include <csignal>
 #include <cstdio>
+
+#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -20,11 +24,16 @@ int main(int argc, char** argv)
     // of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // Large meshes take seconds to read; say how far they have come.
+    MeshLoadProgress meshProgress(stderr, isatty(STDERR_FILENO) == 1);
+    MeshReader::setProgress([&meshProgress](const QString& path, double done) { meshProgress.report(path, done); });
+
     CommandLine commandLine;
     switch (commandLine.parse(CommandLine::arguments(argc, argv))) {
     case CommandLine::Action::Refuse:
-        std::fprintf(stderr, "lumeq: %s%s\n", qPrintable(commandLine.errorText()),
-                     commandLine.isUsageError() ? " See 'lumeq --help'." : "");
+        // One line per file that could not be used.
+        for (const QString& line : commandLine.errorText().split(QLatin1Char('\n')))
+            std::fprintf(stderr, "lumeq: %s%s\n", qPrintable(line), commandLine.isUsageError() ? " See 'lumeq --help'." : "");
         return 2;
     case CommandLine::Action::ShowHelp: {
         const QCoreApplication application(argc, argv);
@@ -52,7 +61,7 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     {
-        MainWindow window(commandLine.openedScenes());
+        MainWindow window(commandLine.openedScenes(), commandLine.unopenedFiles());
         if (commandLine.particleCap() > 0)
             window.setMaxParticles(commandLine.particleCap());
         window.view()->setRecordingFormats(commandLine.recordingFormats());

@@ -151,7 +151,9 @@ void SPH::setPouring(bool on)
 
 void SPH::setPourRate(float particlesPerSecond)
 {
-    pourTap = Tap(spacing, particlesPerSecond, 1.0f);
+    // No layer point beyond the container's box could pour.
+    const BoundingBox box = wallSet.container().boundingBox();
+    pourTap = Tap(spacing, particlesPerSecond, 1.0f, (box.max() - box.min()).length());
     layerPoints.reserve(size_t(pourTap.layerSize()));
 }
 

@@ -74,8 +74,12 @@ struct ScenePreset
     // The longest step this liquid takes without blowing up: sound must
     // not cross more than 0.3 h in a step (sound speed sqrt(k / rho0)),
     // nor gravity move a particle from rest by more than h / 32, nor
-    // viscosity damp a velocity difference past its reversal.
+    // viscosity damp a velocity difference past its reversal, nor cohesion
+    // pull a particle across h (sqrt(h^3 / sigma)).
     float longestStableStep() const;
+    // The strongest surface tension the stiffness holds: k h / 8. Beyond
+    // it the cohesive pull squeezes the liquid well past its rest density.
+    double strongestSurfaceTension() const { return double(physics.stiffness) * double(physics.smoothingLength) / 8.0; }
 
     // The camera's vertical field of view, in degrees.
     static constexpr float cameraFieldOfView = 45.0f;

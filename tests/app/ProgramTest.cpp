@@ -183,11 +183,12 @@ TEST(Program, PaintsWithoutInputAndExitsWithZeroWhenClosed)
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 
-TEST(Program, FilesNamedOnTheCommandLineAreShownAndABadOneIsRefusedBeforeAnyWindow)
+TEST(Program, FilesNamedOnTheCommandLineOpenTheWindowWithThoseThatCanBeUsed)
 {
     QTemporaryDir folder;
     const QString good = folder.filePath(QStringLiteral("box.json"));
     const QString bad = folder.filePath(QStringLiteral("bad.json"));
+    const QString worse = folder.filePath(QStringLiteral("worse.json"));
     {
         QFile file(good);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -198,24 +199,31 @@ TEST(Program, FilesNamedOnTheCommandLineAreShownAndABadOneIsRefusedBeforeAnyWind
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{ \"container\": { \"shape\": \"cube\" }, \"camera\": { \"distance\": 0 } }");
     }
+    {
+        QFile file(worse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("");
+    }
+    const QString badLine = QStringLiteral("lumeq: %1:1:61: camera.distance: 0 is out of range; it must be from 0.1 to 45 m\n").arg(bad);
+    const QString worseLine
+        = QStringLiteral("lumeq: %1:1:1: the file is empty; a scene file holds one JSON object { ... }\n").arg(worse);
 
-    // Refused with one line and status 2, before a display is even looked for.
+    // When no file can be used: a line for each and status 2, before a
+    // display is even looked for.
     QProcess refused;
     refused.setProcessEnvironment(environmentWithout({"DISPLAY", "QT_QPA_PLATFORM"}));
-    refused.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { good, bad });
+    refused.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { bad, worse });
     ASSERT_TRUE(refused.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(2, refused.exitCode());
-    EXPECT_EQ(refused.readAllStandardError().toStdString(),
-              QStringLiteral("lumeq: %1:1:61: camera.distance: 0 is out of range; it must be from 0.1 to 45 m\n")
-                  .arg(bad)
-                  .toStdString());
+    EXPECT_EQ(refused.readAllStandardError().toStdString(), (badLine + worseLine).toStdString());
 
-    // The good file's scene is the one shown.
+    // The good file's scene is the one shown; the others are named on
+    // standard error (and in the window's message).
     XConnection x;
     ASSERT_TRUE(x.ok());
     QProcess process;
     process.setProcessEnvironment(environmentWithout({"QT_QPA_PLATFORM"}));
-    process.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { QStringLiteral("--stats"), good });
+    process.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { QStringLiteral("--stats"), bad, good, worse });
     ASSERT_TRUE(process.waitForStarted(patienceMilliseconds));
     QElapsedTimer patience;
     patience.start();
@@ -226,6 +234,9 @@ TEST(Program, FilesNamedOnTheCommandLineAreShownAndABadOneIsRefusedBeforeAnyWind
     }
     EXPECT_TRUE(output.startsWith("scene=\"Named box\" look=particles")) << output.constData();
     EXPECT_TRUE(output.contains(" particles=700 ")) << output.constData();
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(badLine)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(worseLine)) << errors.toStdString();
     xcb_window_t window = XCB_WINDOW_NONE;
     while (window == XCB_WINDOW_NONE && patience.elapsed() < patienceMilliseconds) {
         window = x.findMainWindow(process.processId());

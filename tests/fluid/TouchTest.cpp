@@ -101,6 +101,38 @@ TEST(Tap, LayersFallDueInLiquidTimeAndSpreadAcrossTheStream)
     }
 }
 
+TEST(Tap, LayerHoldsNoPointBeyondItsReach)
+{
+    // A stream of 10^8 particles a second would need a layer of 10^8
+    // points; within 3 spacings of the centre the triangular lattice has
+    // the points at squared distances i^2 + ij + j^2 of 0, 1, 3, 4, 7 and 9
+    // spacings^2: 1 + 6 + 6 + 6 + 12 + 6 = 37.
+    Tap tap(1.0f, 1e8f, 1.0f, 3.0f);
+    EXPECT_EQ(tap.layerSize(), 37);
+    std::vector<QVector3D> layer;
+    tap.layer(QVector3D(), QVector3D(0.0f, -1.0f, 0.0f), layer);
+    for (size_t a = 0; a < layer.size(); ++a)
+        EXPECT_LE(layer[a].length(), 3.0f + 1e-5f) << "point " << a;
+    // The rate still holds: 10^8 particles a second in layers of 37 is
+    // 2702702.7 layers.
+    EXPECT_EQ(tap.layersDue(1.0), 2702702);
+}
+
+TEST(Tap, LargeContainerGetsALayerNoWiderThanItself)
+{
+    // A cube of 10^6 m with 3000 particles: each (0.5e18 / 3000)^(1/3) =
+    // 5.5e4 m apart, and a stream of 300 a second at 1 m/s would need
+    // 300 * 5.5e4 = 1.65e7 points a layer. Within the cube's box diagonal
+    // (1.73e6 m, 31.5 spacings) the lattice has about
+    // pi 31.5^2 / (sqrt(3) / 2) = 3600 points.
+    const QByteArray text = R"({ "container": { "shape": "cube", "scale": 1e6 } })";
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("large.json"), preset, error)) << error.toStdString();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    EXPECT_NEAR(scene->fluid().tap().layerSize(), 3600, 100);
+}
+
 TEST(Pour, LongPourReachesTheCapWithEveryParticleBornClearOfTheOthers)
 {
     std::unique_ptr<Simulation> scene = tallBox(600, 2400);
