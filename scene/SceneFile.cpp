@@ -637,15 +637,17 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // Where the liquid starts, and so how much of it there is.
     const std::unique_ptr<Geometry> container = preset.container.makeShape();
-    const PlacedShape placedContainer(container.get(), preset.container.placement());
+    // In the liquid's own frame, centred on the container, as the fluid will
+    // see them: a scene far from the origin is counted as one at it.
+    const PlacedShape placedContainer(container.get(), preset.placementInLiquid(preset.container));
     std::vector<std::unique_ptr<Geometry>> obstacleShapes;
     std::vector<PlacedShape> placedObstacles;
     for (const ShapeDescription& described : preset.obstacles) {
         obstacleShapes.push_back(described.makeShape());
-        placedObstacles.emplace_back(obstacleShapes.back().get(), described.placement());
+        placedObstacles.emplace_back(obstacleShapes.back().get(), preset.placementInLiquid(described));
     }
     const LiquidRegion region(placedContainer, placedObstacles, preset.boxes.empty() ? preset.fill : 1.0f,
-                              preset.boxes);
+                              preset.boxesInLiquid());
     const LiquidRegion::Estimate room = region.estimate();
     const QString regionAt = preset.boxes.empty() ? QStringLiteral("fluid/fill") : QStringLiteral("fluid/boxes");
     if (room.volume <= 0.0) {

@@ -106,6 +106,25 @@ QMatrix4x4 ScenePreset::cameraPlacement() const
     return view.inverted();
 }
 
+QMatrix4x4 ScenePreset::placementInLiquid(const ShapeDescription& shape) const
+{
+    const QVector3D origin = liquidOrigin();
+    if (origin.isNull())
+        return shape.placement();
+    QMatrix4x4 back;
+    back.translate(-origin);
+    return back * shape.placement();
+}
+
+std::vector<BoundingBox> ScenePreset::boxesInLiquid() const
+{
+    const QVector3D origin = liquidOrigin();
+    std::vector<BoundingBox> moved;
+    for (const BoundingBox& box : boxes)
+        moved.emplace_back(box.min() - origin, box.max() - origin);
+    return moved;
+}
+
 std::unique_ptr<Simulation> ScenePreset::createSimulation() const
 {
     return std::make_unique<Simulation>(*this);

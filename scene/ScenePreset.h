@@ -89,6 +89,15 @@ struct ScenePreset
     // the world, looking at the origin from cameraEye().
     QMatrix4x4 cameraPlacement() const;
 
+    // The liquid is simulated in a frame centred on its container, so that
+    // a scene far from the world's origin steps exactly as one at it, in
+    // full single precision; drawing and files place that frame back in
+    // the world by this offset. Zero for the built-in scenes.
+    QVector3D liquidOrigin() const { return container.centre(); }
+    // A shape's placement in that frame, and the starting boxes there.
+    QMatrix4x4 placementInLiquid(const ShapeDescription& shape) const;
+    std::vector<BoundingBox> boxesInLiquid() const;
+
     std::unique_ptr<Simulation> createSimulation() const;
 };
 

@@ -235,16 +235,16 @@ TEST(Push, BallPutsWhatItMeetsOnItsSurfaceWithItsVelocity)
     EXPECT_EQ(ball.velocity(), QVector3D(1.0f, 0, 0));
     // Moving into the ball: out to the surface, taking its normal velocity.
     QVector3D p(0.05f, 0, 0), v(-2.0f, 0.5f, 0);
-    EXPECT_TRUE(ball.pushOut(p, v));
+    EXPECT_TRUE(ball.pushOut(p, v, 0.001f));
     EXPECT_NEAR(p.x(), 0.201f, 1e-6);
     EXPECT_EQ(v, QVector3D(1.0f, 0.5f, 0));
     // Moving away faster than the ball: kept.
     QVector3D q(0, -0.1f, 0), w(0, -3.0f, 0);
-    EXPECT_TRUE(ball.pushOut(q, w));
+    EXPECT_TRUE(ball.pushOut(q, w, 0.001f));
     EXPECT_EQ(w, QVector3D(0, -3.0f, 0));
     // Outside: untouched.
     QVector3D r(0.3f, 0, 0), u(1, 1, 1);
-    EXPECT_FALSE(ball.pushOut(r, u));
+    EXPECT_FALSE(ball.pushOut(r, u, 0.001f));
     EXPECT_EQ(r, QVector3D(0.3f, 0, 0));
     // The ball reaches its target and stops there, never faster than asked.
     ball.setTarget(QVector3D(1, 0, 0), 0.01f, 2.0f);
