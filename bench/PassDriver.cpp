@@ -1,3 +1,4 @@
+#include "app/WaitPolicy.h"
 #include "fluid/SPH.h"
 #include "scene/Scene.h"
 #include "scene/ScenePreset.h"
@@ -18,6 +19,8 @@
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP workers wait as in the program's own runs.
+    WaitPolicy::apply(argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: bench_pass_driver <scene 0-3> <steps> <surface passes>\n");
         return 2;
