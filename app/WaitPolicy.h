@@ -2,14 +2,15 @@
 #define LUMEQ_WAITPOLICY_H
 
 // How OpenMP's idle threads wait at the end of a parallel region. GCC's
-// OpenMP spins 300,000 times before it sleeps, about a millisecond: on a
+// OpenMP spins 300,000 times, a few milliseconds, before it sleeps: on a
 // machine busy with other work, a spinning thread takes the time slice that
 // the thread it waits for needs, and a step becomes tens of times slower.
 // Every run of the program, with a window or without, and the benchmarks'
-// and tests' own runs wait as set here, the setting bench_wait_policy found
-// never more than 1.5 times slower than the best, on a quiet machine and on
-// a busy one (docs/benchmarks.md). In the window, the software rasteriser's
-// threads also get the cores between the steps.
+// and tests' own runs wait as set here: idle threads sleep at once, which
+// bench_wait_policy found the best or near it on a busy machine, where any
+// spinning that matters lost by 1.5 to 35 times (docs/benchmarks.md, "A
+// busy machine"). In the window, the software rasteriser's threads also get
+// the cores between the steps.
 class WaitPolicy
 {
 public:
