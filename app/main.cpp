@@ -18,6 +18,8 @@
 
 int main(int argc, char** argv)
 {
+    // Before anything else: it may start the program again.
+    WaitPolicy::apply(argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumeq"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMEQ_VERSION));
     // A file-size limit then makes a write fail, which is reported, instead
@@ -49,7 +51,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::OpenWindow:
         break;
     }
-    WaitPolicy::sleepWhileIdle(argv);
     HeapPolicy::keepFreedMemory();
 
     if (!DisplayCheck::displayUsable(argc, argv)) {
