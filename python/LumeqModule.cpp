@@ -49,8 +49,8 @@ PYBIND11_MODULE(lumeq, module)
                                "N float32: each particle's dimensionless pressure, raw density over rest density "
                                "minus 1, as the files' pressure; a new copy.")
         .def("tilt", &SimulationBinding::tilt, "degrees"_a, "axis"_a = py::make_tuple(0, 0, 1),
-             "Turns the container, and the liquid's frame with it, by degrees about axis (in the world, through "
-             "the origin), as dragging with Space held does. A first tilt about z is --tilt's.")
+             "Turns the container, and the liquid's frame with it, by degrees about axis (in the world, through the "
+             "container's centre), as dragging with Space held does. A first tilt about z is --tilt's.")
         .def("pour", &SimulationBinding::pour, "rate"_a,
              "Opens the tap near the container's top at rate particles per second of liquid (up to four times "
              "the starting count); 0 closes it.")

@@ -10,8 +10,10 @@ import lumeq
 from support import SOURCE_DIR, ScratchTestCase, program_error, run_program, write_file
 
 BROKEN = '{ "container": { "shape": "cube" },\n  "fluid": { "particles": -3 } }'
-# Stable steps, but a stiffness whose forces overflow a float.
-STIFF = '{ "container": { "shape": "cube" }, "fluid": { "particles": 400 }, "physics": { "stiffness": 3e38 } }'
+# Stable steps, but a stiffness over a rest density whose forces overflow a
+# float.
+STIFF = ('{ "container": { "shape": "cube" }, "fluid": { "particles": 400 }, '
+         '"physics": { "stiffness": 1e30, "restDensity": 1e-30 } }')
 
 
 class Opening(ScratchTestCase):
