@@ -21,10 +21,12 @@ all: build
 deps:
 	@scripts/install-deps
 
+# The program and the Python module (build/python/, for
+# PYTHONPATH=build/python).
 build:
 	@scripts/install-deps build run
 	@$(CONFIGURE) >/dev/null
-	@cmake --build $(BUILD_DIR) --target lumeq -j $(JOBS)
+	@cmake --build $(BUILD_DIR) --target lumeq lumeq_python -j $(JOBS)
 
 # Without a display the program says so in one line and exits with 1.
 run: build
@@ -51,7 +53,9 @@ bench: build-benchmarks
 	@$(XVFB) scripts/bench-table $(BUILD_DIR)
 
 # The program, its desktop entry and its icon under $(PREFIX) (~/.local
-# unless PREFIX says otherwise), where a desktop finds them.
+# unless PREFIX says otherwise), where a desktop finds them, and the Python
+# module where Debian's python3 finds it (under ~/.local, the user's site
+# folder: lib/python3.X/site-packages).
 install: build
 	@cmake --install $(BUILD_DIR) --prefix $(PREFIX) --strip
 

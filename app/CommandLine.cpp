@@ -22,15 +22,6 @@ const char* const qtFlags[] = { "reverse", "nograb", "dograb", "sync", "widgetco
 // what a machine can start threads for.
 const int maximumThreads = 1024;
 
-QString sceneNames()
-{
-    QStringList names;
-    for (const ScenePreset& preset : ScenePreset::all())
-        names << QStringLiteral("'%1'").arg(preset.label);
-    const QString last = names.takeLast();
-    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
-}
-
 QString optionName(const QCommandLineOption& option)
 {
     return QStringLiteral("--") + option.names().first();
@@ -46,7 +37,7 @@ CommandLine::CommandLine()
                    QStringLiteral("Run without a window: step one scene and write its frames into the --out "
                                   "folder, then exit. Needs --scene, --steps and --out."))
     , scene(QStringLiteral("scene"),
-            QStringLiteral("With --headless: the built-in scene to run, one of %1.").arg(sceneNames()),
+            QStringLiteral("With --headless: the built-in scene to run, one of %1.").arg(ScenePreset::builtInNames()),
             QStringLiteral("NAME"))
     , sceneFile(QStringLiteral("scene-file"),
                 QStringLiteral("With --headless: run the scene of this scene file (.json) or mesh file instead."),
@@ -215,15 +206,11 @@ bool CommandLine::parseHeadless()
 
     ScenePreset preset;
     if (parser.isSet(scene)) {
-        const QString name = parser.value(scene);
-        bool found = false;
-        for (const ScenePreset& builtIn : ScenePreset::all())
-            if (name.compare(builtIn.label, Qt::CaseInsensitive) == 0) {
-                preset = builtIn;
-                found = true;
-            }
-        if (!found)
-            return refuse(QStringLiteral("--scene: there is no scene '%1'; the scenes are %2.").arg(name, sceneNames()));
+        QString why;
+        const ScenePreset* builtIn = ScenePreset::findBuiltIn(parser.value(scene), why);
+        if (!builtIn)
+            return refuse(QStringLiteral("--scene: ") + why);
+        preset = *builtIn;
     } else if (!SceneFile::open(parser.value(sceneFile), preset, error)) {
         usageError = false;
         return false;
@@ -248,13 +235,9 @@ bool CommandLine::parseHeadless()
     if (parser.isSet(dt)) {
         if (!readReal(dt, headless.dt))
             return false;
-        if (!(headless.dt > 0.0f))
-            return refuse(QStringLiteral("--dt: a step must be longer than 0 seconds, not %1.").arg(parser.value(dt)));
-        const float stable = headless.preset.longestStableStep();
-        if (headless.dt > stable)
-            return refuse(QStringLiteral("--dt: %1 s is longer than the longest stable step of this scene, %2 s.")
-                              .arg(parser.value(dt))
-                              .arg(double(stable), 0, 'g', 4));
+        const QString why = headless.preset.stepRefusal(headless.dt, parser.value(dt));
+        if (!why.isEmpty())
+            return refuse(QStringLiteral("--dt: ") + why);
     }
     if (parser.isSet(tilt) && !readReal(tilt, headless.tilt))
         return false;

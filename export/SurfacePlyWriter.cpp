@@ -1,5 +1,6 @@
 #include "export/SurfacePlyWriter.h"
 
+#include "export/SurfaceArrays.h"
 #include "surface/SurfacePolygonizer.h"
 
 void SurfacePlyWriter::encode(const SurfacePolygonizer& surface, const QMatrix4x4& frame)
@@ -41,12 +42,9 @@ void SurfacePlyWriter::encode(const SurfacePolygonizer& surface, const QMatrix4x
             for (int a = 0; a < 3; ++a)
                 vertexAt = ExportBuffer::put(vertexAt, n[a]);
         }
-        // The polygoniser's corners come in either turn; readers take the
-        // turn for the side a face shows (ParaView lights the other side
-        // dark, Blender flips the face), so turn each triangle to face
-        // where its normals point.
-        const float facing = QVector3D::dotProduct(QVector3D::crossProduct(p[1] - p[0], p[2] - p[0]), normalSum);
-        const int second = facing < 0.0f ? 2 : 1;
+        // The polygoniser's corners come in either turn; each triangle is
+        // turned to face where its normals point.
+        const int second = SurfaceArrays::secondCorner(p, normalSum);
         faceAt = ExportBuffer::put(faceAt, quint8(3));
         faceAt = ExportBuffer::put(faceAt, qint32(3 * t));
         faceAt = ExportBuffer::put(faceAt, qint32(3 * t + second));

@@ -4,6 +4,8 @@
 #include "scene/SceneSizes.h"
 #include "scene/Simulation.h"
 
+#include <QFileInfo>
+#include <QStringList>
 #include <QtMath>
 
 #include <algorithm>
@@ -44,6 +46,40 @@ const ScenePreset* ScenePreset::find(const QString& label)
         if (label == preset.label)
             return &preset;
     return nullptr;
+}
+
+const ScenePreset* ScenePreset::findBuiltIn(const QString& name, QString& error)
+{
+    for (const ScenePreset& preset : all())
+        if (name.compare(preset.label, Qt::CaseInsensitive) == 0)
+            return &preset;
+    error = QStringLiteral("there is no scene '%1'; the scenes are %2.").arg(name, builtInNames());
+    return nullptr;
+}
+
+QString ScenePreset::builtInNames()
+{
+    QStringList names;
+    for (const ScenePreset& preset : all())
+        names << QStringLiteral("'%1'").arg(preset.label);
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+bool ScenePreset::open(const QString& nameOrPath, ScenePreset& preset, QString& error)
+{
+    QString unknown;
+    if (const ScenePreset* builtIn = findBuiltIn(nameOrPath, unknown)) {
+        preset = *builtIn;
+        return true;
+    }
+    // "Cbue" is a name gone wrong; "cbue.json" or "./cbue" a missing file.
+    const bool word = !nameOrPath.contains(QLatin1Char('/')) && !nameOrPath.contains(QLatin1Char('.'));
+    if (word && !QFileInfo::exists(nameOrPath)) {
+        error = unknown;
+        return false;
+    }
+    return SceneFile::open(nameOrPath, preset, error);
 }
 
 ScenePreset ScenePreset::withParticleCount(int count) const
@@ -88,6 +124,18 @@ float ScenePreset::longestStableStep() const
     if (p.surfaceTension > 0.0f)
         longest = std::min(longest, std::sqrt(h * h * h / double(p.surfaceTension)));
     return float(longest);
+}
+
+QString ScenePreset::stepRefusal(float dt, const QString& written) const
+{
+    if (!(dt > 0.0f))
+        return QStringLiteral("a step must be longer than 0 seconds, not %1.").arg(written);
+    const float stable = longestStableStep();
+    if (dt > stable)
+        return QStringLiteral("%1 s is longer than the longest stable step of this scene, %2 s.")
+            .arg(written)
+            .arg(double(stable), 0, 'g', 4);
+    return QString();
 }
 
 QVector3D ScenePreset::cameraEye() const

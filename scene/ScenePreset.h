@@ -65,6 +65,17 @@ struct ScenePreset
     static const ScenePreset& sphereHighResolution() { return all()[3]; }
     // The built-in preset whose label is `label`, or null.
     static const ScenePreset* find(const QString& label);
+    // The built-in scene called `name` in any case ("cube", "sphere - high
+    // resolution"), or null with `error` naming the scenes there are.
+    static const ScenePreset* findBuiltIn(const QString& name, QString& error);
+    // The built-in scenes' names in a sentence: 'Sphere', 'Cube', ... and
+    // 'Sphere - High resolution'.
+    static QString builtInNames();
+    // A built-in scene by its name (findBuiltIn), or a scene file or a mesh
+    // file by its path (SceneFile::open). A bare word that is neither is
+    // taken for a mistyped name. On failure leaves `preset` untouched and
+    // says why in one line.
+    static bool open(const QString& nameOrPath, ScenePreset& preset, QString& error);
 
     // The same liquid with another particle count: h scaled so that every
     // particle keeps about as many neighbours, and both grids and the
@@ -77,6 +88,10 @@ struct ScenePreset
     // viscosity damp a velocity difference past its reversal, nor cohesion
     // pull a particle across h (sqrt(h^3 / sigma)).
     float longestStableStep() const;
+    // Why this liquid cannot step by `dt` seconds, in one line, or an empty
+    // string if it can: a step must be longer than 0 and no longer than the
+    // longest stable step. `written` is dt as the user wrote it.
+    QString stepRefusal(float dt, const QString& written) const;
     // The strongest surface tension the stiffness holds: k h / 8. Beyond
     // it the cohesive pull squeezes the liquid well past its rest density.
     double strongestSurfaceTension() const { return double(physics.stiffness) * double(physics.smoothingLength) / 8.0; }

@@ -7,8 +7,10 @@ layers below it:
     Geometry -> fluid -> surface -> scene -> export -> render -> app
 
 The core (the first five) includes no header of Qt's widgets, of QtOpenGL or
-of OpenGL itself, and no file includes itself round a circle. Prints every
-fault it finds, one a line, and exits with 1 if there is any.
+of OpenGL itself, and no file includes itself round a circle. The Python
+module (python/) stands on the core beside the drawing: it includes the
+core's files and its own, and is bound by the core's rule on headers.
+Prints every fault it finds, one a line, and exits with 1 if there is any.
 
     check_layers.py SOURCE_DIR QT_INCLUDE_DIR
 """
@@ -18,11 +20,13 @@ import sys
 
 LAYERS = ["Geometry", "fluid", "surface", "scene", "export", "render", "app"]
 CORE = set(LAYERS[:5])
+# Folders beside the layers, each with the layers it may use.
+BESIDE = {"python": CORE}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.M)
 
 
 def sources(root):
-    for layer in LAYERS:
+    for layer in LAYERS + sorted(BESIDE):
         folder = os.path.join(root, layer)
         for name in sorted(os.listdir(folder)):
             if name.endswith((".h", ".cpp", ".inc")):
@@ -50,17 +54,19 @@ def main():
     for layer, path in sources(root):
         with open(os.path.join(root, path), encoding="utf-8") as f:
             text = f.read()
-        rank = LAYERS.index(layer)
         graph[path] = []
         for quote, target in INCLUDE.findall(text):
             if quote == "<":
-                if layer in CORE and (target in banned or target.startswith(("GL/", "QOpenGL", "QGL"))):
+                if (layer in CORE or layer in BESIDE) and (target in banned or target.startswith(("GL/", "QOpenGL", "QGL"))):
                     faults.append(f"{path}: the core includes <{target}>")
                 continue
             top = target.split("/")[0]
-            if top not in LAYERS:
+            if top not in LAYERS and top not in BESIDE:
                 continue
-            if LAYERS.index(top) > rank:
+            if layer in BESIDE:
+                if top != layer and top not in BESIDE[layer]:
+                    faults.append(f"{path}: {layer} includes {target}, outside the layers it stands on")
+            elif top in BESIDE or LAYERS.index(top) > LAYERS.index(layer):
                 faults.append(f"{path}: {layer} includes {target}, a layer above it")
             graph[path].append(target)
 
@@ -84,7 +90,7 @@ def main():
 
     for fault in faults:
         print(fault)
-    print(f"checked {len(graph)} files of {len(LAYERS)} layers: {len(faults)} faults")
+    print(f"checked {len(graph)} files of {len(LAYERS)} layers and {len(BESIDE)} beside them: {len(faults)} faults")
     return 1 if faults else 0
 
 

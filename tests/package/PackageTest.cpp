@@ -167,6 +167,39 @@ TEST_F(PackageTest, DesktopEntryIsValidAndNamesTheProgramAndIconItShips)
     EXPECT_EQ(QSize(256, 256), icon.size());
 }
 
+TEST_F(PackageTest, PythonModuleIsInstalledWhereTheSystemsPython3FindsIt)
+{
+    // Debian's python3 looks in /usr/lib/python3/dist-packages for the
+    // packages of the system.
+    const QString folder = QStringLiteral("/usr/lib/python3/dist-packages");
+    const Result path = run(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral("-c"), QStringLiteral("import sys; print('\\n'.join(sys.path))")});
+    ASSERT_EQ(0, path.status) << path.errors.constData();
+    EXPECT_TRUE(QString::fromUtf8(path.output).split(QLatin1Char('\n')).contains(folder));
+    const QStringList modules =
+        QDir(unpacked(folder.mid(1))).entryList({QStringLiteral("lumeq.cpython-*.so")}, QDir::Files);
+    ASSERT_EQ(1, modules.size()) << qPrintable(modules.join(QLatin1Char(' ')));
+
+    // Loaded from the unpacked tree, it opens and steps a scene.
+    QProcess python;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PYTHONPATH"), unpacked(folder.mid(1)));
+    python.setProcessEnvironment(environment);
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import lumeq; s = lumeq.Simulation('Sphere'); s.step(2); "
+                                                       "print(s.step_count, s.positions.shape, lumeq.__file__)")});
+    ASSERT_TRUE(python.waitForFinished(patienceMilliseconds));
+    EXPECT_EQ(0, python.exitCode()) << python.readAllStandardError().constData();
+    EXPECT_EQ(QStringLiteral("2 (3000, 3) %1\n").arg(QDir(unpacked(folder.mid(1))).filePath(modules.first())).toStdString(),
+              QString::fromUtf8(python.readAllStandardOutput()).toStdString());
+
+    // The python3 it was built for and numpy, recommended: the program
+    // itself needs neither.
+    const QSet<QString> recommended = dependencyNames(field("Recommends"));
+    EXPECT_TRUE(recommended.contains(QStringLiteral("python3"))) << qPrintable(field("Recommends"));
+    EXPECT_TRUE(recommended.contains(QStringLiteral("python3-numpy"))) << qPrintable(field("Recommends"));
+}
+
 TEST_F(PackageTest, UnpackedProgramPrintsThePackageVersion)
 {
     const Result version = run(unpacked(QStringLiteral("usr/bin/lumeq")), {QStringLiteral("--version")});
