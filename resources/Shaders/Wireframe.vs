@@ -1,0 +1,36 @@
+#version 120
+
+// The container's edges as lines. Each end carries the edge's outward
+// normal, which tells the near side of the shape from the far one. Like
+// the glass (Glass.vs), each end is moved `lift` metres toward the eye so
+// that the near edges show over the liquid that reaches past the wall.
+
+struct Camera
+{
+    vec3 position;
+};
+
+uniform mat4 modelMatrix;
+uniform mat3 normalMatrix;
+uniform mat4 viewProjectionMatrix;
+uniform Camera camera;
+uniform float lift;
+
+attribute vec3 vertex;
+attribute vec3 normal;
+
+// Above 0 where the edge faces the eye.
+varying float vFacing;
+
+void main()
+{
+    vec3 position = (modelMatrix * vec4(vertex, 1.0)).xyz;
+    vec3 toEye = camera.position - position;
+    float distance = length(toEye);
+    vec3 n = normalMatrix * normal;
+    float size = length(n);
+    // A knife edge faces both ways: it counts as near.
+    vFacing = size > 0.0 && distance > 0.0 ? dot(n / size, toEye / distance) : 1.0;
+    vec3 lifted = position + toEye * (min(lift, 0.5 * distance) / max(distance, 1e-6));
+    gl_Position = viewProjectionMatrix * vec4(lifted, 1.0);
+}
