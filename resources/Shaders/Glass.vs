@@ -1,10 +1,12 @@
 #version 120
 
 // The container's walls for the glass look: the meshes' vertex stage, but
-// each vertex moved `lift` metres toward the eye (never more than half
-// way). The liquid is drawn up to about h past its particles, which stop
-// at the wall, so the near wall must stand that much nearer to show over
-// it; a move along the line of sight leaves the picture where it was.
+// each vertex moved toward the eye (never more than half way). The liquid
+// is drawn up to about `lift` past the wall that stops its particles; a
+// line of sight that meets the wall at a grazing angle runs
+// lift / cos(angle to the normal) through that, up to five times `lift`
+// at the outline, and the near wall must stand in front of it. A move
+// along the line of sight leaves the picture where it was.
 
 struct Camera
 {
@@ -31,6 +33,7 @@ void main()
     // From the surface toward the eye; normalised per fragment.
     vEyeDirection = camera.position - vVertex;
     float distance = length(vEyeDirection);
-    vec3 lifted = vVertex + vEyeDirection * (min(lift, 0.5 * distance) / max(distance, 1e-6));
-    gl_Position = viewProjectionMatrix * vec4(lifted, 1.0);
+    float facing = distance > 0.0 ? abs(dot(vNormal, vEyeDirection / distance)) : 1.0;
+    float reach = min(lift / max(facing, 0.2), 0.5 * distance);
+    gl_Position = viewProjectionMatrix * vec4(vVertex + vEyeDirection * (reach / max(distance, 1e-6)), 1.0);
 }

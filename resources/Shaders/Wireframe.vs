@@ -2,8 +2,8 @@
 
 // The container's edges as lines. Each end carries the edge's outward
 // normal, which tells the near side of the shape from the far one. Like
-// the glass (Glass.vs), each end is moved `lift` metres toward the eye so
-// that the near edges show over the liquid that reaches past the wall.
+// the glass (Glass.vs), each end is moved toward the eye so that the edges
+// show over the liquid drawn past the wall.
 
 struct Camera
 {
@@ -31,6 +31,9 @@ void main()
     float size = length(n);
     // A knife edge faces both ways: it counts as near.
     vFacing = size > 0.0 && distance > 0.0 ? dot(n / size, toEye / distance) : 1.0;
-    vec3 lifted = position + toEye * (min(lift, 0.5 * distance) / max(distance, 1e-6));
-    gl_Position = viewProjectionMatrix * vec4(lifted, 1.0);
+    // The liquid reaches `lift` past the wall; a line of sight that meets
+    // the wall at a grazing angle runs lift / cos(angle to the normal)
+    // through that, up to five times `lift` at the outline.
+    float reach = min(lift / max(abs(vFacing), 0.2), 0.5 * distance);
+    gl_Position = viewProjectionMatrix * vec4(position + toEye * (reach / max(distance, 1e-6)), 1.0);
 }
