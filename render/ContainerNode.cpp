@@ -5,17 +5,39 @@
 #include "render/StaticBuffer.h"
 #include "render/WireframeEdges.h"
 
+#include <utility>
+
 ContainerNode::ContainerNode(AbstractObject* parent, const Geometry& shape)
-    : ShapeNode(parent, shape, Material(glassTint()))
+    : ShapeNode(parent, shape, Material())
     , lineBuffer(QGLBuffer::VertexBuffer)
     , lineNormalBuffer(QGLBuffer::VertexBuffer)
+    , glassVertexBuffer(QGLBuffer::VertexBuffer)
+    , glassNormalBuffer(QGLBuffer::VertexBuffer)
+    , glassIndexBuffer(QGLBuffer::IndexBuffer)
 {
 }
 
 ContainerNode::~ContainerNode()
 {
+    glassIndexBuffer.destroy();
+    glassNormalBuffer.destroy();
+    glassVertexBuffer.destroy();
     lineNormalBuffer.destroy();
     lineBuffer.destroy();
+}
+
+QVector<unsigned int> ContainerNode::outwardIndices(const MeshData& mesh)
+{
+    QVector<unsigned int> indices = mesh.indices;
+    const bool hasNormals = mesh.normals.size() == mesh.vertices.size();
+    for (int t = 0; hasNormals && t + 2 < indices.size(); t += 3) {
+        const int a = int(indices[t]), b = int(indices[t + 1]), c = int(indices[t + 2]);
+        const QVector3D wound = QVector3D::crossProduct(mesh.vertices[b] - mesh.vertices[a],
+                                                        mesh.vertices[c] - mesh.vertices[a]);
+        if (QVector3D::dotProduct(wound, mesh.normals[a] + mesh.normals[b] + mesh.normals[c]) < 0.0f)
+            std::swap(indices[t + 1], indices[t + 2]);
+    }
+    return indices;
 }
 
 void ContainerNode::cycleLook()
@@ -99,36 +121,55 @@ void ContainerNode::drawWireframe(ShaderProgram* meshes)
     lineProgram.setNormalBuffer();
     lineProgram.enableNormalArray();
     lineNormalBuffer.release();
-    // Smoothed lines a pixel and a half wide: one aliased pixel all but
-    // vanishes where the picture is scaled down.
-    glEnable(GL_LINE_SMOOTH);
-    glLineWidth(1.5f);
+    // Plain lines a pixel wide: a software rasteriser draws smoothed ones
+    // three times slower, which a mesh of a few thousand edges feels.
     glDrawArrays(GL_LINES, 0, 2 * lines);
-    glLineWidth(1.0f);
-    glDisable(GL_LINE_SMOOTH);
     lineProgram.disableVertexArray();
     lineProgram.disableNormalArray();
 }
 
 void ContainerNode::drawGlass(ShaderProgram* meshes)
 {
+    if (!glassIndexBuffer.isCreated()) {
+        const MeshData mesh = shape().drawnMesh();
+        StaticBuffer::upload(glassVertexBuffer, mesh.vertices);
+        StaticBuffer::upload(glassNormalBuffer, mesh.normals);
+        StaticBuffer::upload(glassIndexBuffer, outwardIndices(mesh));
+        glassIndices = mesh.indices.size();
+    }
     if (!glassProgramBuilt) {
         glassProgram.build(QStringLiteral(":/Shaders/Glass.vs"), { QStringLiteral(":/Shaders/Glass.fs") });
         glassProgramBuilt = true;
     }
-    const Material glass(glassTint());
     glassProgram.bind();
     glassProgram.setCameraOf(*meshes);
+    glassProgram.setModelMatrix(worldMatrix());
     // The material first: it may bind the program's copy for its kind,
     // whose uniforms are its own.
-    glassProgram.setMaterial(glass);
+    glassProgram.setMaterial(Material(glassTint()));
     glassProgram.setUniform(glassProgram.uniformLocation("lift"), liftMetres);
-    const int side = glassProgram.uniformLocation("side");
-    // The far wall, seen through the near one, first; the near wall over
-    // it. Without depth writes the two would otherwise blend in the
-    // triangles' order.
-    for (const float wall : { -1.0f, 1.0f }) {
-        glassProgram.setUniform(side, wall);
-        drawMesh(&glassProgram, worldMatrix(), glass);
+
+    glassVertexBuffer.bind();
+    glassProgram.setVertexBuffer();
+    glassProgram.enableVertexArray();
+    glassNormalBuffer.bind();
+    glassProgram.setNormalBuffer();
+    glassProgram.enableNormalArray();
+    glassNormalBuffer.release();
+    glassIndexBuffer.bind();
+    // The far wall, seen through the near one, first; then the near wall
+    // over it. Without depth writes they would otherwise blend in the
+    // triangles' order. A mirroring placement turns the winding over.
+    glFrontFace(worldMatrix().determinant() < 0.0f ? GL_CW : GL_CCW);
+    glEnable(GL_CULL_FACE);
+    for (const GLenum culled : { GL_FRONT, GL_BACK }) {
+        glCullFace(culled);
+        glDrawElements(GL_TRIANGLES, glassIndices, GL_UNSIGNED_INT, nullptr);
     }
+    glDisable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glassIndexBuffer.release();
+    glassProgram.disableVertexArray();
+    glassProgram.disableNormalArray();
 }

@@ -1,19 +1,23 @@
 #ifndef LUMEQ_CONTAINERNODE_H
 #define LUMEQ_CONTAINERNODE_H
 
+#include "Geometry/MeshData.h"
 #include "render/ShaderProgram.h"
 #include "render/ShapeNode.h"
 #include "scene/ScenePreset.h"
 
+#include <QColor>
 #include <QGLBuffer>
+#include <QVector>
 
-// The liquid's container in a scene graph, drawn in one of three looks:
-// not at all, as the lines of its edges (WireframeEdges), or as faint
-// glass, tinted, lit and more opaque where it turns away from the eye.
-// Glass blends over what lies behind it, so the node must be drawn after
-// everything opaque; it writes no depth. The lines and the two programs
-// are made on the first draw in a look that needs them, so a container
-// that stays hidden owns no GL objects.
+// The liquid's container in a scene graph: a shape node that is drawn in
+// one of three looks instead of its material: not at all, as the lines of
+// its edges (WireframeEdges), or as faint glass, tinted, lit and more
+// opaque where it turns away from the eye. Both looks blend over what lies
+// behind them and write no depth, so the node must be drawn after
+// everything opaque. The lines, the glass's triangles and the two programs
+// are made on the first draw in a look that needs them: a container that
+// stays hidden owns no GL objects.
 class ContainerNode : public ShapeNode
 {
 public:
@@ -33,9 +37,10 @@ public:
     // "hidden", "wireframe" or "glass", as scene files write it.
     static const char* lookName(Look look);
 
-    // How far toward the eye the lines and the glass are drawn, in metres:
-    // as far as the liquid is drawn past the wall, so that the near side
-    // shows over it. 0 unless told.
+    // How far the liquid is drawn past the wall, in metres (0 unless
+    // told): the lines and the glass are drawn that much nearer the eye,
+    // and more where the wall is seen edge-on, so that the near side shows
+    // over it.
     void setLift(float metres) { liftMetres = metres; }
     float lift() const { return liftMetres; }
 
@@ -47,6 +52,13 @@ public:
     // Whether the lines have been made, and how many there are.
     bool hasLines() const { return lineBuffer.isCreated(); }
     int lineCount() const { return lines; }
+    // Whether the glass's triangles have been made.
+    bool hasGlass() const { return glassIndexBuffer.isCreated(); }
+
+    // The shape's triangles, each wound counter-clockwise as seen from the
+    // side its vertices' normals face, so that culling tells the wall's
+    // outside from its inside whichever way the shape winds them.
+    static QVector<unsigned int> outwardIndices(const MeshData& mesh);
 
 private:
     void drawWireframe(ShaderProgram* meshes);
@@ -61,6 +73,10 @@ private:
     QGLBuffer lineBuffer;
     QGLBuffer lineNormalBuffer;
     int lines = 0;
+    QGLBuffer glassVertexBuffer;
+    QGLBuffer glassNormalBuffer;
+    QGLBuffer glassIndexBuffer;
+    int glassIndices = 0;
 };
 
 #endif

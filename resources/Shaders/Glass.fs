@@ -1,10 +1,10 @@
 #version 120
 
-// The container as faint glass, blended over the liquid behind it. Drawn
-// twice: the far wall (side -1), seen through the shape, then the near
-// wall (side +1). Head on the wall takes little of the light; towards the
-// outline it reflects more of the sky (Fresnel) and grows more opaque, so
-// the outline and the curvature read.
+// The container as faint glass, blended over the liquid behind it: the far
+// wall, seen through the shape, and then the near wall. Head on the wall
+// takes little of the light; towards the outline it reflects more of the
+// sky (Fresnel) and grows more opaque, so the outline and the curvature
+// read.
 
 struct Light
 {
@@ -22,7 +22,6 @@ struct Material
 uniform Light light;
 uniform Material material;
 uniform samplerCube environment;
-uniform float side;
 
 varying vec3 vVertex;
 varying vec3 vNormal;
@@ -32,11 +31,8 @@ void main()
 {
     vec3 N = normalize(vNormal);
     vec3 V = normalize(vEyeDirection);
-    // The outward normal faces the eye on the near wall.
+    // Shaded on the side the eye sees: the far wall from inside.
     float facing = dot(N, V);
-    if (facing * side < 0.0)
-        discard;
-    // Shaded on the side the eye sees.
     if (facing < 0.0) {
         N = -N;
         facing = -facing;

@@ -174,14 +174,14 @@ TEST_F(ContainerLookTest, EachLookDrawsTheContainerAtItsOutlineAndGlassShowsTheL
         };
         for (const Shown& look : { Shown { "wireframe", wireframe }, Shown { "glass", glass } }) {
             SCOPED_TRACE(look.name);
-            // Beyond the outline by more than the lines' smoothing, nothing
+            // Beyond the outline by more than a pixel and a half, nothing
             // changes.
             int beyond = 0;
             for (int y = 0; y < hidden.height(); ++y)
                 for (int x = 0; x < hidden.width(); ++x) {
                     const QPointF centre(x + 0.5, y + 0.5);
                     beyond += look.image.pixel(x, y) != hidden.pixel(x, y)
-                        && !outline.containsPoint(centre, Qt::OddEvenFill) && distanceToOutline(centre, outline) > 2.5;
+                        && !outline.containsPoint(centre, Qt::OddEvenFill) && distanceToOutline(centre, outline) > 1.5;
                 }
             EXPECT_EQ(beyond, 0);
             // Along the outline, nearly every point has a changed pixel

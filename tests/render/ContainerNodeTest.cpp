@@ -1,4 +1,8 @@
 #include "Geometry/Cube.h"
+#include "Geometry/Cylinder.h"
+#include "Geometry/Mesh.h"
+#include "Geometry/MeshBuilder.h"
+#include "Geometry/Sphere.h"
 #include "render/Camera.h"
 #include "render/ContainerNode.h"
 #include "render/Material.h"
@@ -10,7 +14,10 @@
 
 #include <QImage>
 #include <QLineF>
+#include <QTest>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -30,6 +37,9 @@ class ContainerDraw : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Pixels read back before the window is on screen at its size
+        // need not be the ones drawn.
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&context));
         context.makeCurrent();
         glEnable(GL_DEPTH_TEST);
         glClearColor(0.75f, 0.75f, 0.75f, 1.0f);
@@ -97,7 +107,7 @@ TEST_F(ContainerDraw, HiddenDrawsNothingAndMakesNoGLObjects)
 {
     ASSERT_EQ(container.look(), ContainerNode::Look::Hidden);
     EXPECT_EQ(frame(0.45f), frame(0.45f, false));
-    EXPECT_FALSE(container.hasMesh());
+    EXPECT_FALSE(container.hasGlass());
     EXPECT_FALSE(container.hasLines());
 }
 
@@ -128,10 +138,10 @@ TEST_F(ContainerDraw, WireframeDrawsTheEdgesTheLiquidDoesNotHide)
             double nearest = 1e9;
             for (const QLineF& line : visible)
                 nearest = std::min(nearest, distance(QPointF(x + 0.5, y + 0.5), line));
-            EXPECT_LE(nearest, 2.5) << "pixel " << x << ", " << y;
+            EXPECT_LE(nearest, 1.5) << "pixel " << x << ", " << y;
         }
     }
-    // Each front edge is drawn along its length, 1.5 pixels wide.
+    // Each front edge is drawn along its length.
     for (const QLineF& edge : square(front)) {
         for (int s = 1; s < 20; ++s) {
             const QPointF p = edge.pointAt(s / 20.0);
@@ -151,7 +161,6 @@ TEST_F(ContainerDraw, WireframeDrawsTheEdgesTheLiquidDoesNotHide)
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     EXPECT_EQ(GLuint(program), meshes.programId());
     EXPECT_FALSE(glIsEnabled(GL_BLEND));
-    EXPECT_FALSE(glIsEnabled(GL_LINE_SMOOTH));
     GLboolean depthWrites = GL_FALSE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
     EXPECT_TRUE(depthWrites);
@@ -185,7 +194,7 @@ TEST_F(ContainerDraw, GlassLetsTheLiquidShowThroughInsideItsOutline)
     const QImage without = frame(0.45f, false);
     container.setLook(ContainerNode::Look::Glass);
     const QImage glass = frame(0.45f);
-    EXPECT_TRUE(container.hasMesh());
+    EXPECT_TRUE(container.hasGlass());
     EXPECT_FALSE(container.hasLines());
 
     for (int y = 0; y < viewSize; ++y) {
@@ -224,5 +233,47 @@ TEST(ContainerLook, CyclesHiddenWireframeGlassAndBack)
         node.cycleLook();
         EXPECT_EQ(node.look(), expected[k]) << "press " << k;
         EXPECT_STREQ(ContainerNode::lookName(node.look()), names[k]) << "press " << k;
+    }
+}
+
+// Culling tells the near wall from the far one only if every triangle is
+// wound the same way about its outward normal.
+TEST(ContainerGlass, EveryTriangleIsWoundCounterClockwiseFromOutside)
+{
+    const Cube cube;
+    const Sphere sphere;
+    const Cylinder cylinder;
+    const Mesh mesh(MeshBuilder::cube(2));
+    MeshData turnedCube = cube.drawnMesh();
+    for (int t = 0; t + 2 < turnedCube.indices.size(); t += 3)
+        std::swap(turnedCube.indices[t + 1], turnedCube.indices[t + 2]);
+    const struct
+    {
+        const char* name;
+        MeshData data;
+    } cases[] = {
+        { "cube", cube.drawnMesh() },
+        { "cube wound inward", turnedCube },
+        { "sphere", sphere.drawnMesh() },
+        { "cylinder", cylinder.drawnMesh() },
+        { "mesh", mesh.drawnMesh() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QVector<unsigned int> indices = ContainerNode::outwardIndices(c.data);
+        ASSERT_EQ(indices.size(), c.data.indices.size());
+        for (int t = 0; t + 2 < indices.size(); t += 3) {
+            const unsigned a = indices[t], b = indices[t + 1], c2 = indices[t + 2];
+            // The same three corners, in some order.
+            std::array<unsigned, 3> before { c.data.indices[t], c.data.indices[t + 1], c.data.indices[t + 2] };
+            std::array<unsigned, 3> after { a, b, c2 };
+            std::sort(before.begin(), before.end());
+            std::sort(after.begin(), after.end());
+            EXPECT_EQ(before, after) << "triangle " << t / 3;
+            const QVector3D& pa = c.data.vertices[int(a)];
+            const QVector3D wound = QVector3D::crossProduct(c.data.vertices[int(b)] - pa, c.data.vertices[int(c2)] - pa);
+            const QVector3D outward = c.data.normals[int(a)] + c.data.normals[int(b)] + c.data.normals[int(c2)];
+            EXPECT_GE(QVector3D::dotProduct(wound, outward), 0.0f) << "triangle " << t / 3;
+        }
     }
 }
