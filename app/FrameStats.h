@@ -52,6 +52,13 @@ public:
     static QString statsLine(const Summary& summary, const QString& scene, const QString& look, int particles);
     // The readout's lines.
     static QString readoutText(const Summary& summary, int particles);
+    // Why a liquid runs below 0.01 of real time when its own step is the
+    // cause: even made back to back, steps of `longestStep` at the measured
+    // cost each give less than that. Names the longest stable step when
+    // the step is that (the liquid's constants set it), else the longest
+    // step; empty for a liquid that is not that slow.
+    static QString slowLiquidText(const Summary& summary, float longestStep, float longestStableStep);
+    static constexpr double slowRealTime = 0.01;
 
 private:
     Frame total;

@@ -15,20 +15,30 @@ SPH::SPH(const FluidParameters& parameters, const PlacedShape& container, const 
     , store(startingPositions.size())
     , neighbourGrid(boundsAround(container.boundingBox()), parameters.gridCells[0], parameters.gridCells[1],
                     parameters.gridCells[2], parameters.smoothingLength)
-    , wallSet(container, ball)
+    , wallSet(container, ball, wallStandOff(spacingOf(fluidVolume, startingPositions.size())))
     , solver(std::make_unique<WcsphSolver>(neighbourGrid))
     , pourTap(1.0f, 1.0f, 1.0f)
 {
     seedParticles(startingPositions, fluidVolume);
     const int count = std::max(1, startingPositions.size());
     particleMass = fluidVolume * params.restDensity / float(count);
-    spacing = float(std::cbrt(double(fluidVolume) / double(count)));
+    spacing = spacingOf(fluidVolume, startingPositions.size());
     particleCap = 4 * startingPositions.size();
     setPourRate(float(count) / 10.0f);
     tapPoint = findTapCentre();
 }
 
 SPH::~SPH() = default;
+
+float SPH::spacingOf(float fluidVolume, int count)
+{
+    return float(std::cbrt(double(fluidVolume) / double(std::max(1, count))));
+}
+
+float SPH::wallStandOff(float spacing)
+{
+    return std::min(0.001f, spacing / 20.0f);
+}
 
 BoundingBox SPH::fluidBounds() const
 {
@@ -106,6 +116,13 @@ void SPH::placeParticle(int index, const QVector3D& position, const QVector3D& v
     ++changes;
 }
 
+void SPH::setOrigin(const QVector3D& origin)
+{
+    originMatrix.setToIdentity();
+    if (!origin.isNull())
+        originMatrix.translate(origin);
+}
+
 QVector3D SPH::localGravity() const
 {
     // Only the 3x3 part acts on a direction; translation is ignored.
@@ -151,7 +168,9 @@ void SPH::setPouring(bool on)
 
 void SPH::setPourRate(float particlesPerSecond)
 {
-    pourTap = Tap(spacing, particlesPerSecond, 1.0f);
+    // No layer point beyond the container's box could pour.
+    const BoundingBox box = wallSet.container().boundingBox();
+    pourTap = Tap(spacing, particlesPerSecond, 1.0f, (box.max() - box.min()).length());
     layerPoints.reserve(size_t(pourTap.layerSize()));
 }
 
