@@ -171,6 +171,7 @@ QString GLWidget::helpText()
                           "D held: drain liquid away\n"
                           "M: particles / surface\n"
                           "R: grey / refracting\n"
+                          "C: container hidden / wireframe / glass\n"
                           "0: stop every particle\n"
                           "P: pause\n"
                           "Backspace: start the liquid again\n"
@@ -218,6 +219,10 @@ void GLWidget::keyPressEvent(QKeyEvent* event)
     case Qt::Key_R:
         if (shownScene)
             shownScene->fluidNode()->toggleRefraction();
+        break;
+    case Qt::Key_C:
+        if (shownScene)
+            shownScene->container()->cycleLook();
         break;
     case Qt::Key_0:
         if (shownScene)

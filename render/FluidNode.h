@@ -15,8 +15,9 @@ class SPH;
 // The fluid in a scene graph: its node follows the fluid's frame, and it
 // draws the liquid as particles (mode 0) or as its polygonised surface
 // (mode 1) in grey or refracting water, the obstacles standing in it and
-// the ball that pushes it. The container is never drawn, and a liquid that
-// is no longer finite is not drawn either.
+// the ball that pushes it. The container is its child too, but the scene
+// draws it, after everything opaque; a liquid that is no longer finite is
+// not drawn.
 class FluidNode : public AbstractObject
 {
 public:

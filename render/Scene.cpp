@@ -10,7 +10,7 @@ Scene::Scene(const ScenePreset& preset)
     , sceneCamera(this, ScenePreset::cameraFieldOfView, 800, 600, 0.01f, 200.0f)
     , skyBox(this, skyCube, Material())
     , liquidNode(this, sim->fluid(), sim->surface())
-    , containerNode(&liquidNode, sim->container(), Material())
+    , containerNode(&liquidNode, sim->container())
 {
     for (const std::unique_ptr<Geometry>& obstacle : sim->obstacleShapes()) {
         obstacleNodes.push_back(std::make_unique<ShapeNode>(nullptr, *obstacle, obstacleMaterial()));
@@ -19,6 +19,10 @@ Scene::Scene(const ScenePreset& preset)
     for (size_t k = 0; k < obstacleNodes.size(); ++k)
         obstacleNodes[k]->localMatrix() = preset.placementInLiquid(preset.obstacles[k]);
     containerNode.localMatrix() = preset.placementInLiquid(preset.container);
+    containerNode.setLook(preset.containerLook);
+    // The liquid's spheres are smaller than h, and its surface lies within
+    // h of the particles, which the wall stops.
+    containerNode.setLift(preset.physics.smoothingLength);
 
     skyBox.localMatrix().scale(100.0f);
     sceneCamera.localMatrix() = preset.cameraPlacement();
@@ -35,6 +39,12 @@ SPH* Scene::fluid()
 const SPH* Scene::fluid() const
 {
     return &sim->fluid();
+}
+
+void Scene::draw(ShaderProgram* program)
+{
+    AbstractObject::draw(program);
+    containerNode.draw(program);
 }
 
 const ScenePreset& Scene::preset() const

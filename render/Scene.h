@@ -4,6 +4,7 @@
 #include "Geometry/Cube.h"
 #include "render/AbstractObject.h"
 #include "render/Camera.h"
+#include "render/ContainerNode.h"
 #include "render/FluidNode.h"
 #include "render/ShapeNode.h"
 #include "scene/ScenePreset.h"
@@ -16,8 +17,9 @@ class Simulation;
 
 // The drawn scene: the root of a scene graph over one simulation, with the
 // camera, the sky box and the fluid in this order, and the container and
-// the obstacles below the fluid so that they turn with it. The scene owns
-// its simulation and every node.
+// the obstacles below the fluid so that they turn with it. The container is
+// drawn last, in the look the preset starts it in: glass blends over
+// everything behind it. The scene owns its simulation and every node.
 class Scene : public AbstractObject
 {
 public:
@@ -32,8 +34,11 @@ public:
     const SPH* fluid() const;
     FluidNode* fluidNode() { return &liquidNode; }
     const FluidNode* fluidNode() const { return &liquidNode; }
-    ShapeNode* container() { return &containerNode; }
+    ContainerNode* container() { return &containerNode; }
+    const ContainerNode* container() const { return &containerNode; }
     const std::vector<std::unique_ptr<ShapeNode>>& obstacles() const { return obstacleNodes; }
+
+    void draw(ShaderProgram* program) override;
 
     // The view's size in pixels, for the camera's aspect ratio.
     void resize(unsigned int width, unsigned int height);
@@ -50,7 +55,7 @@ private:
     Cube skyCube;
     ShapeNode skyBox;
     FluidNode liquidNode;
-    ShapeNode containerNode;
+    ContainerNode containerNode;
     std::vector<std::unique_ptr<ShapeNode>> obstacleNodes;
 };
 

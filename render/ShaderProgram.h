@@ -71,6 +71,7 @@ public:
     // Uniforms of other names likewise; setUniform uploads to the program
     // drawn with now.
     int uniformLocation(const char* name) const { return current->program.uniformLocation(name); }
+    void setUniform(int location, float value) { current->program.setUniformValue(location, GLfloat(value)); }
     void setUniform(int location, const QVector3D& value) { current->program.setUniformValue(location, value); }
     void setUniform(int location, const QVector4D& value) { current->program.setUniformValue(location, value); }
     // The attribute reads floats from the bound array buffer.

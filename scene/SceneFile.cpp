@@ -342,7 +342,15 @@ bool Reader::cells(const QJsonObject& object, const QString& where, const char* 
 bool Reader::shape(const QJsonValue& value, const QString& where, ShapeDescription& result)
 {
     QJsonObject object;
-    if (!this->object(value, where, object) || !keys(object, where, QStringLiteral("container")))
+    const bool isContainer = where == QLatin1String("container");
+    if (!this->object(value, where, object))
+        return false;
+    // How the container is drawn is the scene's to say; obstacles are
+    // always drawn.
+    if (!isContainer && object.contains(QStringLiteral("show")))
+        return fail(where + QStringLiteral("/show"),
+                    QStringLiteral("only the container has a \"show\"; obstacles are always drawn"), true);
+    if (!keys(object, where, isContainer ? QStringLiteral("container") : QStringLiteral("obstacles")))
         return false;
     ShapeDescription described;
     const QString shapeAt = where + QStringLiteral("/shape");
@@ -532,6 +540,11 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         return fail(QString(), QStringLiteral("a scene needs a \"container\""));
     if (!shape(root.value(QStringLiteral("container")), QStringLiteral("container"), preset.container))
         return false;
+    int show = 0;
+    if (!choice(root.value(QStringLiteral("container")).toObject(), QStringLiteral("container"), "show",
+                { QStringLiteral("hidden"), QStringLiteral("wireframe"), QStringLiteral("glass") }, show))
+        return false;
+    preset.containerLook = ScenePreset::ContainerLook(show);
     preset.obstacles.clear();
     if (root.contains(QStringLiteral("obstacles"))) {
         if (!root.value(QStringLiteral("obstacles")).isArray())
@@ -820,9 +833,13 @@ QStringList SceneFile::knownKeys(const QString& object)
     if (object.isEmpty())
         return { QStringLiteral("name"), QStringLiteral("container"), QStringLiteral("obstacles"),
                  QStringLiteral("fluid"), QStringLiteral("physics"), QStringLiteral("camera") };
-    if (object == QLatin1String("container"))
-        return { QStringLiteral("shape"), QStringLiteral("file"), QStringLiteral("fit"), QStringLiteral("scale"),
-                 QStringLiteral("rotation"), QStringLiteral("position") };
+    if (object == QLatin1String("container") || object == QLatin1String("obstacles")) {
+        QStringList shape = { QStringLiteral("shape"), QStringLiteral("file"), QStringLiteral("fit"),
+                              QStringLiteral("scale"), QStringLiteral("rotation"), QStringLiteral("position") };
+        if (object == QLatin1String("container"))
+            shape << QStringLiteral("show");
+        return shape;
+    }
     if (object == QLatin1String("fluid"))
         return { QStringLiteral("particles"), QStringLiteral("fill"), QStringLiteral("boxes"),
                  QStringLiteral("volume"), QStringLiteral("seed"), QStringLiteral("arrangement") };

@@ -36,7 +36,8 @@ public:
     static bool readMesh(const QString& path, ScenePreset& preset, QString& error);
 
     // Every key a scene file may hold, by the object it belongs in ("" the
-    // top level, "container", "fluid", "fluid.boxes", ...).
+    // top level, "container", "obstacles" (each of them), "fluid",
+    // "fluid.boxes", ...).
     static QStringList knownKeys(const QString& object);
     // The patterns for a file dialog: scene files and the mesh formats.
     static QStringList nameFilters();

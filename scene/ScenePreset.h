@@ -53,6 +53,16 @@ struct ScenePreset
     float cameraElevation = 45.0f;
     float cameraAzimuth = 0.0f;
 
+    // How the container is drawn at the start: not at all, as the lines of
+    // its edges, or as faint glass over the liquid.
+    enum class ContainerLook
+    {
+        Hidden,
+        Wireframe,
+        Glass,
+    };
+    ContainerLook containerLook = ContainerLook::Hidden;
+
     // The built-in scenes, in list order: Sphere, Cube, Cylinder and
     // Sphere - High resolution.
     static const std::vector<ScenePreset>& all();

@@ -383,3 +383,43 @@ TEST_F(ScreenshotTest, TouchShowsTheBallTheStreamAndTheDrain)
     save(frame(), "touch-pour.png");
     fluid->setPouring(false);
 }
+
+// The hourglass of the examples, whose liquid would seem to float in the
+// air, with its container drawn: as lines and as glass, over the grey
+// surface. Saved as example-hourglass-wireframe.png and
+// example-hourglass-glass.png.
+TEST_F(ScreenshotTest, MeshContainerShowsAsWireframeAndAsGlass)
+{
+    const QString directory = screenshotDirectory();
+    const float simulatedSeconds = directory.isEmpty() ? 0.1f : 1.0f;
+    key(Qt::Key_P);
+    ASSERT_EQ(window->openFiles({ QStringLiteral(LUMEQ_SOURCE_DIR "/examples/hourglass.json") }), 1);
+    SPH* fluid = shown()->fluid();
+    const float dt = fluid->maxTimeStep();
+    for (float t = 0.0f; t + dt * 0.5f < simulatedSeconds; t += dt)
+        fluid->step(dt);
+    key(Qt::Key_M);
+    ASSERT_EQ(1u, shown()->fluidNode()->drawMode());
+
+    const QImage hidden = frame();
+    const char* names[] = { "wireframe", "glass" };
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        key(Qt::Key_C);
+        ASSERT_STREQ(ContainerNode::lookName(shown()->container()->look()), name);
+        const QImage image = frame();
+        if (!directory.isEmpty()) {
+            QDir().mkpath(directory);
+            EXPECT_TRUE(image.save(QDir(directory).filePath(QStringLiteral("example-hourglass-%1.png").arg(QLatin1String(name)))));
+        }
+        // The container's walls reach above and below the liquid: many
+        // pixels change.
+        int changed = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                changed += image.pixel(x, y) != hidden.pixel(x, y);
+        EXPECT_GT(changed, image.width() * image.height() / 100);
+    }
+    key(Qt::Key_C);
+    EXPECT_EQ(frame(), hidden);
+}

@@ -104,7 +104,7 @@ protected:
 const Qt::Key fuzzKeys[] = { Qt::Key_M,     Qt::Key_R,      Qt::Key_0,     Qt::Key_Space,  Qt::Key_P,
                              Qt::Key_Backspace, Qt::Key_T,  Qt::Key_I,     Qt::Key_H,      Qt::Key_A,
                              Qt::Key_Escape, Qt::Key_Shift, Qt::Key_Return, Qt::Key_F1,    Qt::Key_Left,
-                             Qt::Key_9 };
+                             Qt::Key_9,      Qt::Key_C };
 const Qt::MouseButton fuzzButtons[] = { Qt::LeftButton, Qt::RightButton, Qt::MiddleButton };
 
 TEST_F(Fuzz, RandomInputKeepsThePictureAndEveryMatrixSound)

@@ -31,6 +31,7 @@ const struct
 } sections[] = {
     { "Top level", "", {} },
     { "Shapes (`container` and each of `obstacles`)", "container", { "container", "obstacles/0" } },
+    { "The container alone", "container", { "container" } },
     { "`fluid`", "fluid", { "fluid" } },
     { "`physics`", "physics", { "physics" } },
     { "`camera`", "camera", { "camera" } },
