@@ -116,9 +116,11 @@ float ScenePreset::longestStableStep() const
     const double g = double(p.gravity.length());
     if (g > 0.0)
         longest = std::min(longest, 0.25 * std::sqrt(h / g));
-    // dt <= 0.125 rho0 h^2 / mu
+    // dt <= rho0 h^2 / (16 mu). A randomly started liquid has close pairs
+    // and crowded neighbourhoods whose viscous pull overshoots at 1/8: a
+    // 1 cm cube of the default liquid reached 65 times its free-fall speed.
     if (p.viscosity > 0.0f)
-        longest = std::min(longest, 0.125 * double(p.restDensity) * h * h / double(p.viscosity));
+        longest = std::min(longest, 0.0625 * double(p.restDensity) * h * h / double(p.viscosity));
     // dt <= sqrt(h^3 / sigma): the cohesive pull, about sigma / h^2 over a
     // neighbour's reach, must not carry a particle across h in a step.
     if (p.surfaceTension > 0.0f)

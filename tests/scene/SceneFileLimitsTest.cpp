@@ -80,9 +80,9 @@ const std::vector<std::pair<QString, const char*>> contexts = {
 };
 
 // The shortest of 0.3 h / sqrt(k / rho0) = 0.01697 s, 0.25 sqrt(h / |g|)
-// = 0.02822 s and 0.125 rho0 h^2 / mu = 0.0078125 s, for the liquid above.
+// = 0.02822 s and rho0 h^2 / (16 mu) = 0.00390625 s, for the liquid above.
 const double stableStep = std::min({ 0.3 * 0.125 / std::sqrt(5000.0 / 1024.0), 0.25 * std::sqrt(0.125 / 9.81),
-                                     0.125 * 1024.0 * 0.125 * 0.125 / 256.0 });
+                                     1024.0 * 0.125 * 0.125 / (16.0 * 256.0) });
 
 struct Trial
 {

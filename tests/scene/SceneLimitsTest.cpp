@@ -215,9 +215,9 @@ TEST(SceneLimits, BuiltInScenesKeepTheirLongestStableSteps)
 {
     // The three older limits, by hand, for k = 5000, rho0 = 998.29,
     // mu = 20, |g| = 9.81: sound 0.3 h / sqrt(k / rho0), gravity
-    // 0.25 sqrt(h / g), viscosity 0.125 rho0 h^2 / mu. For h = 0.09:
-    // 0.012064, 0.023953, 0.040431; for h = 0.06: 0.0080429, 0.019557,
-    // 0.017969. Cohesion, sqrt(h^3 / 0.3) = 0.049295 and 0.026833, is
+    // 0.25 sqrt(h / g), viscosity rho0 h^2 / (16 mu). For h = 0.09:
+    // 0.012064, 0.023953, 0.020215; for h = 0.06: 0.0080429, 0.019557,
+    // 0.0089845. Cohesion, sqrt(h^3 / 0.3) = 0.049295 and 0.026833, is
     // longer in both, so the step stays the sound's.
     const double expected[] = { 0.3 * 0.09 / std::sqrt(5000.0 / 998.29), 0.3 * 0.09 / std::sqrt(5000.0 / 998.29),
                                 0.3 * 0.09 / std::sqrt(5000.0 / 998.29), 0.3 * 0.06 / std::sqrt(5000.0 / 998.29) };
