@@ -98,13 +98,12 @@ void FrameWriter::writeAll()
     locked.unlock();
 
     // The collection lists every complete frame, also after a failed one.
-    const bool listed = run->finish();
+    const bool collected = run->finish();
 
     locked.relock();
-    if (!listed && !failed) {
-        failed = true;
+    listed = collected;
+    if (!listed && !failed)
         error = run->errorText();
-    }
     finished = true;
     progressed.wakeAll();
 }
@@ -179,6 +178,12 @@ bool FrameWriter::hasFailed() const
 {
     QMutexLocker locked(&lock);
     return failed;
+}
+
+bool FrameWriter::isListed() const
+{
+    QMutexLocker locked(&lock);
+    return listed;
 }
 
 QString FrameWriter::errorText() const

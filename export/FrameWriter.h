@@ -66,9 +66,10 @@ public:
     int framesQueued() const;
     std::size_t bytesQueued() const;
     std::size_t byteBound() const { return bound; }
-    // Whether a write failed, and why; or, once finished, whether the
-    // collection could not be written.
+    // Whether a frame's write failed; once finished, whether the run's
+    // collection was written; why either failed.
     bool hasFailed() const;
+    bool isListed() const;
     QString errorText() const;
     const QString& folder() const { return directory; }
 
@@ -95,6 +96,7 @@ private:
     int written = 0;
     bool closing = false;
     bool failed = false;
+    bool listed = false;
     bool finished = false;
     QString error;
 
