@@ -125,6 +125,9 @@ TEST_F(RecordingTest, EveryFrameThatStepsIsWrittenCompleteAndListed)
     QTest::keyClick(view, Qt::Key_E);
     EXPECT_FALSE(recorder.isRecording());
     frames(2);
+    view->recorder().waitForWriter();
+    EXPECT_FALSE(recorder.isFinishing());
+    EXPECT_EQ(recorder.frameCount(), 6);
     EXPECT_EQ(listTree(folder), frameFiles(6, { 4, 5 }));
     const ProgramResult check = readBack(folder, expected.path());
     EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
@@ -165,6 +168,7 @@ TEST_F(RecordingTest, RecordingWhilePouringWritesEachFrameWithThatFramesParticle
     QTest::keyRelease(view, Qt::Key_F);
     EXPECT_FALSE(shown()->fluid()->isPouring());
     QTest::keyClick(view, Qt::Key_E);
+    view->recorder().waitForWriter();
     ASSERT_EQ(recorder.frameCount(), 8);
     EXPECT_GT(counts.last(), counts.first());
     EXPECT_GE(counts.first(), start);
@@ -182,7 +186,8 @@ TEST_F(RecordingTest, AFailedWriteStopsTheRecordingAndTheProgramGoesOn)
     const Recorder& recorder = view->recorder();
     ASSERT_TRUE(recorder.isRecording());
     frames(2);
-    ASSERT_EQ(recorder.frameCount(), 2);
+    view->recorder().waitForWriter();
+    ASSERT_EQ(recorder.framesWritten(), 2);
 
     // A full disk: no file may grow past 50 kB (the .vtp of 3000 particles
     // is about 133 kB). The program ignores SIGXFSZ; so must this test.
@@ -194,6 +199,9 @@ TEST_F(RecordingTest, AFailedWriteStopsTheRecordingAndTheProgramGoesOn)
     CapturedStandardError err;
     QTest::qSleep(3);
     window->step();
+    // The writer fails on its own thread; the window hears of it a frame
+    // or so later.
+    view->recorder().waitForWriter();
     const QString said = err.release();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, savedSignal);
@@ -244,6 +252,8 @@ TEST_F(RecordingTest, WindowAndHeadlessRunStepTheSameLiquid)
     const Recorder& recorder = view->recorder();
     ASSERT_EQ(recorder.frameCount(), steps);
     QTest::keyClick(view, Qt::Key_E);
+    view->recorder().waitForWriter();
+    ASSERT_EQ(recorder.frameCount(), steps);
 
     QTemporaryDir headless;
     ASSERT_TRUE(headless.isValid());
@@ -290,6 +300,8 @@ TEST_F(RecordingTest, VdbFramesAreRecordedInEitherLook)
     ASSERT_EQ(recorder.frameCount(), 3) << recorder.failure().toStdString();
     QTest::keyClick(view, Qt::Key_E);
     ASSERT_FALSE(recorder.isRecording());
+    view->recorder().waitForWriter();
+    ASSERT_EQ(recorder.frameCount(), 3) << recorder.failure().toStdString();
 
     QStringList names { "run.json" };
     for (int k = 0; k < 3; ++k)
