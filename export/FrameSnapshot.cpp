@@ -28,11 +28,13 @@ void FrameSnapshot::capture(const SPH& fluid, const SurfacePolygonizer& surface,
 
     // Only the vertices of the last pass: the polygoniser's arrays keep
     // the room of larger ones.
+    // The volumes need the corners only; the PLY their normals too.
     const int count = surfacePly || volumes ? surface.vertexCount() : 0;
+    const int normalCount = surfacePly ? count : 0;
     vertices.resize(count);
-    normals.resize(count);
+    normals.resize(normalCount);
     std::copy(surface.vertices().constData(), surface.vertices().constData() + count, vertices.data());
-    std::copy(surface.normals().constData(), surface.normals().constData() + count, normals.data());
+    std::copy(surface.normals().constData(), surface.normals().constData() + normalCount, normals.data());
 
     if (volumes) {
         nodes = surface.lattice();

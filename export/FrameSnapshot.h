@@ -42,7 +42,8 @@ public:
     float smoothingLength() const { return h; }
 
     // The triangle soup as the polygoniser left it: vertices 3t, 3t + 1
-    // and 3t + 2 make triangle t. Empty unless the formats need it.
+    // and 3t + 2 make triangle t. Empty unless the formats need it; the
+    // normals only for the surface PLY.
     const QVector<QVector3D>& surfaceVertices() const { return vertices; }
     const QVector<QVector3D>& surfaceNormals() const { return normals; }
     // The polygoniser's grid and its samples at the nodes (.vdb only).
