@@ -122,6 +122,7 @@ void GLWidget::paintGL()
     // Only frames that moved the liquid: a paused frame would repeat the
     // last one under the same time. A liquid that blew up ends the
     // recording with the frames before it.
+    frameRecorder.poll();
     if (frameRecorder.isRecording() && !fluid->isFinite())
         frameRecorder.stop();
     if (frameRecorder.isRecording() && frame.steps > 0)

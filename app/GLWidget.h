@@ -57,6 +57,7 @@ public:
     int heldMouseButtons() const { return mouseButtons; }
     QPoint lastMousePosition() const { return lastMousePos; }
     const Recorder& recorder() const { return frameRecorder; }
+    Recorder& recorder() { return frameRecorder; }
     // The files recording (E) writes per frame.
     void setRecordingFormats(const ExportFormats& formats) { frameRecorder.setFormats(formats); }
     const FrameClock& frameClock() const { return clock; }

@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include "app/ProgressBar.h"
+#include "export/FrameWriter.h"
 #include "export/RunExporter.h"
 #include "fluid/SPH.h"
 #include "scene/ScenePreset.h"
@@ -132,17 +133,27 @@ int HeadlessRun::run()
     // Wide enough frame numbers that every name of this run sorts in order.
     const int lastFrame = settings.steps / settings.every;
     const int digits = std::max(RunExporter::defaultDigits, int(QString::number(lastFrame).size()));
-    RunExporter exporter(settings.out, settings.formats, digits);
+    auto run = std::make_unique<RunExporter>(settings.out, settings.formats, digits);
+    RunExporter& exporter = *run;
     exporter.describeScene(preset.label, simulation->cameraWorldMatrix(), ScenePreset::cameraFieldOfView, *fluid,
                            surface.polygonizer());
+    // The frames are written on a thread of their own while the next steps
+    // run; the exporter is the writer's until it has finished.
+    FrameWriter writer(std::move(run));
     auto writeFrame = [&](int step) {
         if (surfaceWanted)
             surface.update();
-        return exporter.writeFrame(*fluid, surface.polygonizer(), double(step) * double(dt), settings.surface);
+        std::unique_ptr<FrameSnapshot> frame = writer.snapshot();
+        frame->capture(*fluid, surface.polygonizer(), double(step) * double(dt), settings.surface, settings.formats);
+        return writer.queue(std::move(frame));
     };
 
-    if (!writeFrame(0)) {
-        say(exporter.errorText());
+    // A first frame that cannot be written leaves nothing behind.
+    writeFrame(0);
+    writer.waitUntilWritten();
+    if (writer.hasFailed()) {
+        writer.waitUntilFinished();
+        say(writer.errorText());
         exporter.removeWrittenFiles();
         removeCreatedFolders();
         return 1;
@@ -155,31 +166,34 @@ int HeadlessRun::run()
             fluid->setPouring(false);
         fluid->step(dt);
         if (!fluid->isFinite()) {
+            writer.close();
+            writer.waitUntilFinished();
             progress.finish();
-            exporter.finish();
             say(QStringLiteral("the liquid blew up at step %1 (a particle's position or velocity is no longer "
                                "finite): stopped; %2 complete frames are in %3.")
                     .arg(step)
-                    .arg(exporter.frameCount())
+                    .arg(writer.framesWritten())
                     .arg(settings.out));
             return 1;
         }
-        if (step % settings.every == 0 && !writeFrame(step)) {
-            progress.finish();
-            const QString why = exporter.errorText();
-            // The collection lists the frames that are complete, if it can.
-            exporter.finish();
-            say(QStringLiteral("%1; %2 complete frames are in %3.")
-                    .arg(why)
-                    .arg(exporter.frameCount())
-                    .arg(settings.out));
-            return 1;
-        }
+        // A failed write ends the run at the next frame; the writer lists
+        // the frames that are complete, if it can.
+        if (step % settings.every == 0 && !writeFrame(step))
+            break;
         progress.update(step);
     }
+    writer.close();
+    writer.waitUntilFinished();
     progress.finish();
-    if (!exporter.finish()) {
-        say(exporter.errorText());
+    if (writer.hasFailed()) {
+        say(QStringLiteral("%1; %2 complete frames are in %3.")
+                .arg(writer.errorText())
+                .arg(writer.framesWritten())
+                .arg(settings.out));
+        return 1;
+    }
+    if (!writer.isListed()) {
+        say(writer.errorText());
         return 1;
     }
     const double seconds = progress.elapsedSeconds();
@@ -190,7 +204,7 @@ int HeadlessRun::run()
                      : QStringLiteral("%1 to %2").arg(preset.particleCount).arg(fluid->particleStore().count()))
             .arg(seconds, 0, 'f', 1)
             .arg(double(settings.steps) / seconds, 0, 'f', 1)
-            .arg(exporter.frameCount())
+            .arg(writer.framesWritten())
             .arg(settings.out));
     return 0;
 }

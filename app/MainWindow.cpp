@@ -6,10 +6,13 @@
 #include "fluid/SPH.h"
 #include "scene/SceneFile.h"
 
+#include <QCloseEvent>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 
@@ -70,6 +73,51 @@ Scene* MainWindow::scene(int row) const
 void MainWindow::step()
 {
     ui->glWidget->updateGL();
+    // Once the frames are written, a close that was held back goes ahead.
+    const bool askedOrWaiting = closeWhenWritten || (writingBox && writingBox->isVisible());
+    if (askedOrWaiting && !ui->glWidget->recorder().isFinishing()) {
+        if (writingBox)
+            writingBox->hide();
+        closeWhenWritten = false;
+        close();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    Recorder& recorder = ui->glWidget->recorder();
+    recorder.stop();
+    recorder.poll();
+    if (!recorder.isFinishing()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    if (closeWhenWritten)
+        return;
+    if (!writingBox) {
+        writingBox = new QMessageBox(QMessageBox::Question, QStringLiteral("Lumeq"), QString(), QMessageBox::NoButton,
+                                     this);
+        writingBox->setObjectName(QStringLiteral("recordingQuestion"));
+        writingBox->setWindowModality(Qt::WindowModal);
+        QPushButton* wait = writingBox->addButton(QStringLiteral("Wait"), QMessageBox::AcceptRole);
+        wait->setObjectName(QStringLiteral("waitForRecording"));
+        QPushButton* stop = writingBox->addButton(QStringLiteral("Stop writing"), QMessageBox::DestructiveRole);
+        stop->setObjectName(QStringLiteral("stopRecording"));
+        writingBox->setDefaultButton(wait);
+        connect(wait, &QPushButton::clicked, this, [this] { closeWhenWritten = true; });
+        connect(stop, &QPushButton::clicked, this, [this] {
+            ui->glWidget->recorder().abandonWriting();
+            close();
+        });
+    }
+    writingBox->setText(QStringLiteral("The recording still has %1 frames to write.")
+                            .arg(recorder.framesQueued()));
+    writingBox->setInformativeText(QStringLiteral("Wait for them, or stop now and keep the %1 frames written "
+                                                  "(and the one being written) in %2?")
+                                       .arg(recorder.framesWritten())
+                                       .arg(QDir::toNativeSeparators(recorder.folder())));
+    writingBox->show();
 }
 
 bool MainWindow::addScene(const ScenePreset& preset, QString& error)

@@ -48,6 +48,9 @@ public:
     // open; null until first needed.
     QFileDialog* fileDialog() const { return openDialog; }
     QMessageBox* errorMessage() const { return errorBox; }
+    // Asks, on closing while a recording's frames are still being written,
+    // whether to wait for them or to stop; null until first needed.
+    QMessageBox* recordingQuestion() const { return writingBox; }
 
 public slots:
     void onSceneListItemClicked(QListWidgetItem* item);
@@ -58,6 +61,12 @@ public slots:
     int openFiles(const QStringList& paths);
     // O: a file dialog for scene and mesh files.
     void showOpenDialog();
+
+protected:
+    // Closing ends a recording. If frames are left to write, the window
+    // stays open and asks; it closes once they are written, or at once on
+    // stop, keeping every complete frame.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     // Adds a scene built from `preset` to the end of the list; false with
@@ -70,6 +79,9 @@ private:
     std::vector<std::unique_ptr<Scene>> scenes;
     QFileDialog* openDialog = nullptr;
     QMessageBox* errorBox = nullptr;
+    QMessageBox* writingBox = nullptr;
+    // The user chose to wait for the recording's frames before closing.
+    bool closeWhenWritten = false;
     int particleCap = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "app/Recorder.h"
 
+#include "export/FrameWriter.h"
 #include "export/RunExporter.h"
 #include "fluid/SPH.h"
 #include "render/Scene.h"
@@ -13,7 +14,15 @@
 
 Recorder::Recorder() = default;
 
-Recorder::~Recorder() = default;
+Recorder::~Recorder()
+{
+    stop();
+    if (writer) {
+        writer->close();
+        writer->waitUntilFinished();
+        conclude();
+    }
+}
 
 QString Recorder::folderName(const QString& sceneLabel, const QDateTime& start)
 {
@@ -27,6 +36,11 @@ QString Recorder::folderName(const QString& sceneLabel, const QDateTime& start)
 void Recorder::start(Scene& scene)
 {
     stop();
+    // One writer at a time: the last recording's frames go first.
+    if (writer) {
+        writer->waitUntilFinished();
+        conclude();
+    }
     failureText.clear();
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (documents.isEmpty() || !QDir().mkpath(documents)) {
@@ -44,23 +58,89 @@ void Recorder::start(Scene& scene)
         return;
     }
     directory = base.filePath(chosen);
-    run = std::make_unique<RunExporter>(directory, formats);
+    auto run = std::make_unique<RunExporter>(directory, formats);
     run->describeScene(scene.preset().label, scene.camera()->worldMatrix(), scene.camera()->fieldOfView(),
                        *scene.fluid(), scene.simulation().surface().polygonizer());
+    writer = std::make_unique<FrameWriter>(std::move(run));
+    recording = true;
     time = 0.0;
+    taken = 0;
     lastFrameCount = 0;
     std::fprintf(stderr, "lumeq: recording into %s\n", qPrintable(QDir::toNativeSeparators(directory)));
 }
 
 void Recorder::stop()
 {
-    if (!run)
+    if (!recording)
         return;
-    lastFrameCount = run->frameCount();
-    const bool listed = run->finish();
-    const QString why = run->errorText();
-    run.reset();
-    if (!listed) {
+    recording = false;
+    writer->close();
+    poll();
+}
+
+bool Recorder::isFinishing() const
+{
+    return !recording && writer && !writer->isFinished();
+}
+
+void Recorder::recordFrame(Scene& scene, double seconds)
+{
+    if (!recording)
+        return;
+    time += seconds;
+    FluidSurface& surface = scene.simulation().surface();
+    const bool showsSurface = scene.fluidNode()->drawMode() == 1;
+    if (formats.vdb && !showsSurface)
+        surface.update();
+    std::unique_ptr<FrameSnapshot> frame = writer->snapshot();
+    frame->capture(*scene.fluid(), surface.polygonizer(), time, showsSurface, formats);
+    if (writer->queue(std::move(frame)))
+        ++taken;
+    else
+        poll();
+}
+
+void Recorder::poll()
+{
+    if (!writer)
+        return;
+    if (recording && writer->hasFailed()) {
+        // The writer lists the complete frames, then ends.
+        recording = false;
+        writer->waitUntilFinished();
+    }
+    if (!recording && writer->isFinished())
+        conclude();
+}
+
+void Recorder::waitForWriter()
+{
+    if (!writer)
+        return;
+    if (recording)
+        writer->waitUntilWritten();
+    else
+        writer->waitUntilFinished();
+    poll();
+}
+
+void Recorder::abandonWriting()
+{
+    if (!writer)
+        return;
+    recording = false;
+    writer->abandon();
+    writer->waitUntilFinished();
+    conclude();
+}
+
+void Recorder::conclude()
+{
+    lastFrameCount = writer->framesWritten();
+    const bool failed = writer->hasFailed() || !writer->isListed();
+    const QString why = writer->errorText();
+    writer.reset();
+    if (failed) {
         fail(QStringLiteral("recording stopped after %1 frames: %2").arg(lastFrameCount).arg(why));
         return;
     }
@@ -68,28 +148,19 @@ void Recorder::stop()
                  qPrintable(QDir::toNativeSeparators(directory)));
 }
 
-void Recorder::recordFrame(Scene& scene, double seconds)
-{
-    if (!run)
-        return;
-    time += seconds;
-    FluidSurface& surface = scene.simulation().surface();
-    const bool showsSurface = scene.fluidNode()->drawMode() == 1;
-    if (formats.vdb && !showsSurface)
-        surface.update();
-    if (!run->writeFrame(*scene.fluid(), surface.polygonizer(), time, showsSurface)) {
-        const QString why = run->errorText();
-        // The collection lists the frames that are complete, if it can.
-        run->finish();
-        lastFrameCount = run->frameCount();
-        run.reset();
-        fail(QStringLiteral("recording stopped after %1 frames: %2").arg(lastFrameCount).arg(why));
-    }
-}
-
 int Recorder::frameCount() const
 {
-    return run ? run->frameCount() : lastFrameCount;
+    return recording ? taken : writer ? writer->framesWritten() : lastFrameCount;
+}
+
+int Recorder::framesWritten() const
+{
+    return writer ? writer->framesWritten() : lastFrameCount;
+}
+
+int Recorder::framesQueued() const
+{
+    return writer ? writer->framesQueued() : 0;
 }
 
 void Recorder::fail(const QString& why)
@@ -100,7 +171,21 @@ void Recorder::fail(const QString& why)
 
 QString Recorder::statusText() const
 {
-    if (run)
-        return QStringLiteral("recording: %1 frames\n%2").arg(run->frameCount()).arg(QDir::toNativeSeparators(directory));
+    const QString folderLine = QDir::toNativeSeparators(directory);
+    if (recording) {
+        QString text = QStringLiteral("recording: %1 frames\n%2").arg(taken).arg(folderLine);
+        const int queued = writer->framesQueued();
+        if (queued > 0)
+            text += QStringLiteral("\nwriting %1 frames behind (%2 of %3 MB queued)")
+                        .arg(queued)
+                        .arg(double(writer->bytesQueued()) / 1048576.0, 0, 'f', 1)
+                        .arg(double(writer->byteBound()) / 1048576.0, 0, 'f', 0);
+        return text;
+    }
+    if (writer)
+        return QStringLiteral("finishing the recording: %1 of %2 frames written\n%3")
+            .arg(writer->framesWritten())
+            .arg(writer->framesWritten() + writer->framesQueued())
+            .arg(folderLine);
     return failureText;
 }

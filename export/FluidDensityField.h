@@ -3,6 +3,7 @@
 
 #include <QVector3D>
 
+#include <cstddef>
 #include <vector>
 
 class SPH;
@@ -27,6 +28,9 @@ public:
     // fall in one grid cell share their candidate neighbours and are summed
     // eight at a time. Runs one parallel region.
     void sample(const std::vector<QVector3D>& points, std::vector<float>& values);
+
+    // The bytes of the copy capture() made.
+    std::size_t byteSize() const { return sources.size() * sizeof(float) + cellStart.size() * sizeof(int); }
 
 private:
     // The grid cell a point is filed in, as the neighbour grid files it:

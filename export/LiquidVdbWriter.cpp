@@ -4,6 +4,7 @@
 
 #include "export/LiquidVdbWriter.h"
 
+#include "export/FrameSnapshot.h"
 #include "export/VdbArchive.h"
 #include "fluid/SPH.h"
 #include "fluid/SurfaceField.h"
@@ -24,7 +25,7 @@ using openvdb::FloatGrid;
 // Its zero level meets the polygoniser's triangles, which interpolate the
 // same samples linearly, wherever the two interpolants agree in sign, which
 // is everywhere but within a sliver of the surface.
-float sampledField(const SurfacePolygonizer& surface, const QVector3D& point)
+float sampledField(const NodeLattice& surface, const float* values, const QVector3D& point)
 {
     const QVector3D& min = surface.bounds().min();
     const QVector3D cell = surface.cellSize();
@@ -38,7 +39,6 @@ float sampledField(const SurfacePolygonizer& surface, const QVector3D& point)
         base[a] = unsigned(clamped);
         t[a] = std::min(std::max(q - clamped, 0.0f), 1.0f);
     }
-    const float* values = surface.nodeValues().constData();
     float sum = 0.0f;
     for (unsigned corner = 0; corner < 8; ++corner) {
         const unsigned dx = corner & 1u, dy = (corner >> 1) & 1u, dz = (corner >> 2) & 1u;
@@ -62,19 +62,18 @@ QVector3D fluidPoint(const openvdb::math::Transform& transform, const Coord& vox
 // the sampled field, so that a bubble stays a hole. The triangles in index
 // space, their distances and the level set's values go to the scratch that
 // the writer keeps from frame to frame.
-FloatGrid::Ptr levelSet(const SPH& fluid, const SurfacePolygonizer& surface, const openvdb::math::Transform& transform,
-                        float background, std::vector<float>& corners, SurfaceDistanceBand& band,
-                        std::vector<float>& levels)
+FloatGrid::Ptr levelSet(const FrameSnapshot& snapshot, const openvdb::math::Transform& transform, float background,
+                        std::vector<float>& corners, SurfaceDistanceBand& band, std::vector<float>& levels)
 {
-    const QMatrix4x4 frame = fluid.worldMatrix();
-    const int count = surface.vertexCount() / 3 * 3;
+    const QMatrix4x4& frame = snapshot.frame();
+    const int count = snapshot.surfaceVertices().size() / 3 * 3;
     if (count < 3)
         return FloatGrid::create(background);
 
     // The triangle soup, mapped to the world and on to the grid's index
     // space: vertex k of triangle t is 3t + k.
     corners.resize(3 * size_t(count));
-    const QVector3D* vertices = surface.vertices().constData();
+    const QVector3D* vertices = snapshot.surfaceVertices().constData();
     float* corner = corners.data();
 #pragma omp parallel for schedule(static)
     for (int v = 0; v < count; ++v) {
@@ -97,6 +96,8 @@ FloatGrid::Ptr levelSet(const SPH& fluid, const SurfacePolygonizer& surface, con
     const float width = halfWidth * voxel;
     const QMatrix4x4 toFluid = frame.inverted();
     const float* squared = band.squaredDistances().data();
+    const NodeLattice& lattice = snapshot.lattice();
+    const float* samples = snapshot.nodeValues().constData();
     levels.resize(band.squaredDistances().size());
     float* level = levels.data();
 #pragma omp parallel for schedule(static)
@@ -108,7 +109,7 @@ FloatGrid::Ptr levelSet(const SPH& fluid, const SurfacePolygonizer& surface, con
                 float value = background;
                 if (distance < width) {
                     const Coord at(lower[0] + x, lower[1] + y, lower[2] + z);
-                    value = sampledField(surface, fluidPoint(transform, at, toFluid)) > 0.0f ? -distance : distance;
+                    value = sampledField(lattice, samples, fluidPoint(transform, at, toFluid)) > 0.0f ? -distance : distance;
                 }
                 level[row + size_t(z)] = value;
             }
@@ -127,26 +128,40 @@ FloatGrid::Ptr levelSet(const SPH& fluid, const SurfacePolygonizer& surface, con
 
 double LiquidVdbWriter::voxelSize(const SurfacePolygonizer& surface)
 {
-    const QVector3D cell = surface.cellSize();
+    return voxelSize(surface.lattice());
+}
+
+double LiquidVdbWriter::voxelSize(const NodeLattice& lattice)
+{
+    const QVector3D cell = lattice.cellSize();
     return double(std::min({ cell.x(), cell.y(), cell.z() }));
 }
 
 void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygonizer, double time)
 {
+    ExportFormats volumes;
+    volumes.vtp = volumes.ply = false;
+    volumes.vdb = true;
+    copy.capture(fluid, polygonizer, time, false, volumes);
+    encode(copy);
+}
+
+void LiquidVdbWriter::encode(FrameSnapshot& snapshot)
+{
     VdbArchive::initialise();
-    const double voxel = voxelSize(polygonizer);
+    const double time = snapshot.time();
+    const double voxel = voxelSize(snapshot.lattice());
     const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxel);
 
-    FloatGrid::Ptr surface =
-        levelSet(fluid, polygonizer, *transform, float(voxel * double(halfWidth)), corners, band, levels);
+    FloatGrid::Ptr surface = levelSet(snapshot, *transform, float(voxel * double(halfWidth)), corners, band, levels);
     surface->setTransform(transform);
     surface->setGridClass(openvdb::GRID_LEVEL_SET);
     surface->setName("surface");
 
     // The fog's box: the voxels within h of a particle, found from the
     // particles' bounds in the world with a voxel to spare.
-    const ParticleStore& store = fluid.particleStore();
-    const QMatrix4x4 frame = fluid.worldMatrix();
+    const ParticleStore& store = snapshot.particles();
+    const QMatrix4x4& frame = snapshot.frame();
     const int count = store.count();
     FloatGrid::Ptr density = FloatGrid::create(0.0f);
     if (count > 0) {
@@ -162,7 +177,7 @@ void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygon
                 high[a] = std::max(high[a], double(p[a]));
             }
         }
-        const double reach = double(fluid.smoothingLength()) + voxel;
+        const double reach = double(snapshot.smoothingLength()) + voxel;
         Coord lowIndex, highIndex;
         for (int a = 0; a < 3; ++a) {
             lowIndex[a] = int(std::floor((low[a] - reach) / voxel));
@@ -185,8 +200,7 @@ void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygon
                     plane[size_t(y) * size_t(extent.z()) + size_t(z)] =
                         fluidPoint(*transform, Coord(lowIndex.x() + x, lowIndex.y() + y, lowIndex.z() + z), toFluid);
         }
-        field.capture(fluid);
-        field.sample(centres, samples);
+        snapshot.densityField().sample(centres, samples);
         float* values = samples.data();
         // Zero, the background, stays inactive.
         const openvdb::tools::Dense<float, openvdb::tools::LayoutZYX> dense(box, values);
@@ -196,7 +210,7 @@ void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygon
     density->setGridClass(openvdb::GRID_FOG_VOLUME);
     density->setName("density");
     density->insertMeta("surface_level", openvdb::FloatMetadata(float(SurfaceField::surfaceDensityFraction)));
-    density->insertMeta("rest_density", openvdb::FloatMetadata(fluid.restDensity()));
+    density->insertMeta("rest_density", openvdb::FloatMetadata(snapshot.restDensity()));
 
     for (const FloatGrid::Ptr& grid : { surface, density })
         grid->insertMeta("time", openvdb::DoubleMetadata(time));
@@ -206,5 +220,11 @@ void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygon
 bool LiquidVdbWriter::write(const QString& path, const SPH& fluid, const SurfacePolygonizer& surface, double time)
 {
     encode(fluid, surface, time);
+    return buffer.saveAs(path, error);
+}
+
+bool LiquidVdbWriter::write(const QString& path, FrameSnapshot& snapshot)
+{
+    encode(snapshot);
     return buffer.saveAs(path, error);
 }

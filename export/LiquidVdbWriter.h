@@ -2,13 +2,14 @@
 #define LUMEQ_LIQUIDVDBWRITER_H
 
 #include "export/ExportBuffer.h"
-#include "export/FluidDensityField.h"
+#include "export/FrameSnapshot.h"
 #include "export/SurfaceDistanceBand.h"
 
 #include <QString>
 
 #include <vector>
 
+class NodeLattice;
 class SPH;
 class SurfacePolygonizer;
 
@@ -31,9 +32,14 @@ public:
     // extracted from them and the fluid's world matrix.
     void encode(const SPH& fluid, const SurfacePolygonizer& surface, double time);
     bool write(const QString& path, const SPH& fluid, const SurfacePolygonizer& surface, double time);
+    // The same from a copy of them, taken for the .vdb format; sampling
+    // the fog keeps scratch in the copy.
+    void encode(FrameSnapshot& snapshot);
+    bool write(const QString& path, FrameSnapshot& snapshot);
 
     // The voxel edge for a surface's grid, in metres.
     static double voxelSize(const SurfacePolygonizer& surface);
+    static double voxelSize(const NodeLattice& lattice);
 
     const ExportBuffer& bytes() const { return buffer; }
     const QString& errorText() const { return error; }
@@ -42,14 +48,14 @@ private:
     ExportBuffer buffer;
     // Kept from frame to frame: the surface's triangles in the grid's index
     // space, their distances and the level set's values on the band's box;
-    // the particles the fog is summed from, the voxel centres of the fog's
-    // box in the fluid's frame and the field there.
+    // the voxel centres of the fog's box in the fluid's frame and the field
+    // there; the copy that encoding from the fluid itself takes.
     std::vector<float> corners;
     SurfaceDistanceBand band;
     std::vector<float> levels;
-    FluidDensityField field;
     std::vector<QVector3D> centres;
     std::vector<float> samples;
+    FrameSnapshot copy;
     QString error;
 };
 

@@ -39,10 +39,17 @@ QString RunExporter::fileName(const char* stem, int frame, const char* suffix) c
 
 bool RunExporter::writeFrame(const SPH& fluid, const SurfacePolygonizer& surface, double time, bool withSurface)
 {
+    copy.capture(fluid, surface, time, withSurface, chosen);
+    return writeFrame(copy);
+}
+
+bool RunExporter::writeFrame(FrameSnapshot& snapshot)
+{
     const QString prefix = directory + QLatin1Char('/');
-    const QMatrix4x4 frame = fluid.worldMatrix();
-    const ParticleStore& particles = fluid.particleStore();
-    const float restDensity = fluid.restDensity();
+    const double time = snapshot.time();
+    const QMatrix4x4& frame = snapshot.frame();
+    const ParticleStore& particles = snapshot.particles();
+    const float restDensity = snapshot.restDensity();
     // A frame is all there or not at all: the files it did write go again.
     QStringList written;
     auto fail = [&](const QString& why) {
@@ -63,9 +70,11 @@ bool RunExporter::writeFrame(const SPH& fluid, const SurfacePolygonizer& surface
         if (!particlePly.write(path, particles, frame, restDensity))
             return fail(particlePly.errorText());
         written << path;
-        if (withSurface) {
+        if (snapshot.hasSurfacePly()) {
             const QString surfacePath = prefix + fileName("surface", frames, "ply");
-            if (!surfacePly.write(surfacePath, surface, frame))
+            const QVector<QVector3D>& vertices = snapshot.surfaceVertices();
+            if (!surfacePly.write(surfacePath, vertices.constData(), snapshot.surfaceNormals().constData(),
+                                  vertices.size(), frame))
                 return fail(surfacePly.errorText());
             written << surfacePath;
         }
@@ -73,11 +82,11 @@ bool RunExporter::writeFrame(const SPH& fluid, const SurfacePolygonizer& surface
     const QString liquidName = fileName("liquid", frames, "vdb");
     const QString particleName = fileName("particles", frames, "vdb");
     if (chosen.vdb) {
-        if (!liquidVdb.write(prefix + liquidName, fluid, surface, time))
+        if (!liquidVdb.write(prefix + liquidName, snapshot))
             return fail(liquidVdb.errorText());
         written << prefix + liquidName;
-        if (!particleVdb.write(prefix + particleName, particles, frame, restDensity, double(fluid.smoothingLength()),
-                               time))
+        if (!particleVdb.write(prefix + particleName, particles, frame, restDensity,
+                               double(snapshot.smoothingLength()), time))
             return fail(particleVdb.errorText());
         written << prefix + particleName;
     }

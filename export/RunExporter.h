@@ -2,6 +2,7 @@
 #define LUMEQ_RUNEXPORTER_H
 
 #include "export/ExportFormats.h"
+#include "export/FrameSnapshot.h"
 #include "export/LiquidVdbWriter.h"
 #include "export/ParticlePlyWriter.h"
 #include "export/ParticleVdbWriter.h"
@@ -63,6 +64,9 @@ public:
     // final name is still complete, and the failed frame's other files are
     // removed.
     bool writeFrame(const SPH& fluid, const SurfacePolygonizer& surface, double time, bool withSurface);
+    // The same from a copy taken with this run's formats, on any thread,
+    // one frame at a time.
+    bool writeFrame(FrameSnapshot& snapshot);
     // Writes the collection and the description if they lack frames: at
     // the end of a run or recording, also one that failed, so that they
     // list every complete frame.
@@ -95,6 +99,8 @@ private:
     LiquidVdbWriter liquidVdb;
     ParticleVdbWriter particleVdb;
     PvdWriter pvd;
+    // The copy that writing straight from the fluid takes.
+    FrameSnapshot copy;
     std::unique_ptr<RunDescription> description;
     bool descriptionUnsaved = false;
     // Since the collection was last written; invalid before the first.

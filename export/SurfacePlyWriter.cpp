@@ -5,7 +5,13 @@
 
 void SurfacePlyWriter::encode(const SurfacePolygonizer& surface, const QMatrix4x4& frame)
 {
-    const int vertices = surface.vertexCount();
+    encode(surface.vertices().constData(), surface.normals().constData(), surface.vertexCount(), frame);
+}
+
+void SurfacePlyWriter::encode(const QVector3D* position, const QVector3D* normal, int vertexCount,
+                              const QMatrix4x4& frame)
+{
+    const int vertices = vertexCount;
     const int triangles = vertices / 3;
     buffer.clear();
     buffer.appendText("ply\n"
@@ -28,8 +34,6 @@ void SurfacePlyWriter::encode(const SurfacePolygonizer& surface, const QMatrix4x
 
     char* vertexAt = buffer.extend(size_t(vertices) * 6 * sizeof(float) + size_t(triangles) * (1 + 3 * sizeof(qint32)));
     char* faceAt = vertexAt + size_t(vertices) * 6 * sizeof(float);
-    const QVector3D* position = surface.vertices().constData();
-    const QVector3D* normal = surface.normals().constData();
     for (int t = 0; t < triangles; ++t) {
         QVector3D p[3];
         QVector3D normalSum;
@@ -55,5 +59,12 @@ void SurfacePlyWriter::encode(const SurfacePolygonizer& surface, const QMatrix4x
 bool SurfacePlyWriter::write(const QString& path, const SurfacePolygonizer& surface, const QMatrix4x4& frame)
 {
     encode(surface, frame);
+    return buffer.saveAs(path, error);
+}
+
+bool SurfacePlyWriter::write(const QString& path, const QVector3D* vertices, const QVector3D* normals,
+                             int vertexCount, const QMatrix4x4& frame)
+{
+    encode(vertices, normals, vertexCount, frame);
     return buffer.saveAs(path, error);
 }

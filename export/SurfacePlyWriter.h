@@ -20,8 +20,13 @@ public:
     // Builds the file in memory; positions and normals mapped by `frame`
     // (the fluid's world matrix).
     void encode(const SurfacePolygonizer& surface, const QMatrix4x4& frame);
+    // The same from a copy of the polygoniser's first `vertexCount`
+    // vertices and normals.
+    void encode(const QVector3D* vertices, const QVector3D* normals, int vertexCount, const QMatrix4x4& frame);
     // encode(), then writes the file safely (ExportBuffer::saveAs).
     bool write(const QString& path, const SurfacePolygonizer& surface, const QMatrix4x4& frame);
+    bool write(const QString& path, const QVector3D* vertices, const QVector3D* normals, int vertexCount,
+               const QMatrix4x4& frame);
 
     const ExportBuffer& bytes() const { return buffer; }
     const QString& errorText() const { return error; }

@@ -1,5 +1,4 @@
-#include "ExportTestSupport.h"
-#include "tests/support/WindowFixture.h"
+#include "RecordingFixture.h"
 
 #include <QTemporaryDir>
 #include <QTemporaryFile>
@@ -16,41 +15,6 @@
 using namespace exporttest;
 
 namespace {
-
-// The user's documents folder inside a temporary home.
-class RecordingTest : public WindowFixture
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        savedHome = qgetenv("HOME");
-        savedConfig = qgetenv("XDG_CONFIG_HOME");
-        qputenv("HOME", QFile::encodeName(home.path()));
-        // No user-dirs.dirs there: the documents folder is ~/Documents.
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-        // The window builds its scenes from the rand() sequence as the
-        // program starts it.
-        std::srand(1);
-        WindowFixture::SetUp();
-    }
-
-    void TearDown() override
-    {
-        WindowFixture::TearDown();
-        qputenv("HOME", savedHome);
-        if (savedConfig.isNull())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", savedConfig);
-    }
-
-    QString documents() const { return home.filePath(QStringLiteral("Documents")); }
-
-    QTemporaryDir home;
-    QByteArray savedHome;
-    QByteArray savedConfig;
-};
 
 QStringList frameFiles(int frames, const QList<int>& surfaces)
 {
@@ -125,6 +89,9 @@ TEST_F(RecordingTest, EveryFrameThatStepsIsWrittenCompleteAndListed)
     QTest::keyClick(view, Qt::Key_E);
     EXPECT_FALSE(recorder.isRecording());
     frames(2);
+    view->recorder().waitForWriter();
+    EXPECT_FALSE(recorder.isFinishing());
+    EXPECT_EQ(recorder.frameCount(), 6);
     EXPECT_EQ(listTree(folder), frameFiles(6, { 4, 5 }));
     const ProgramResult check = readBack(folder, expected.path());
     EXPECT_EQ(check.status, 0) << check.out.toStdString() << check.err.toStdString();
@@ -165,6 +132,7 @@ TEST_F(RecordingTest, RecordingWhilePouringWritesEachFrameWithThatFramesParticle
     QTest::keyRelease(view, Qt::Key_F);
     EXPECT_FALSE(shown()->fluid()->isPouring());
     QTest::keyClick(view, Qt::Key_E);
+    view->recorder().waitForWriter();
     ASSERT_EQ(recorder.frameCount(), 8);
     EXPECT_GT(counts.last(), counts.first());
     EXPECT_GE(counts.first(), start);
@@ -182,7 +150,8 @@ TEST_F(RecordingTest, AFailedWriteStopsTheRecordingAndTheProgramGoesOn)
     const Recorder& recorder = view->recorder();
     ASSERT_TRUE(recorder.isRecording());
     frames(2);
-    ASSERT_EQ(recorder.frameCount(), 2);
+    view->recorder().waitForWriter();
+    ASSERT_EQ(recorder.framesWritten(), 2);
 
     // A full disk: no file may grow past 50 kB (the .vtp of 3000 particles
     // is about 133 kB). The program ignores SIGXFSZ; so must this test.
@@ -194,6 +163,9 @@ TEST_F(RecordingTest, AFailedWriteStopsTheRecordingAndTheProgramGoesOn)
     CapturedStandardError err;
     QTest::qSleep(3);
     window->step();
+    // The writer fails on its own thread; the window hears of it a frame
+    // or so later.
+    view->recorder().waitForWriter();
     const QString said = err.release();
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &saved), 0);
     std::signal(SIGXFSZ, savedSignal);
@@ -244,6 +216,8 @@ TEST_F(RecordingTest, WindowAndHeadlessRunStepTheSameLiquid)
     const Recorder& recorder = view->recorder();
     ASSERT_EQ(recorder.frameCount(), steps);
     QTest::keyClick(view, Qt::Key_E);
+    view->recorder().waitForWriter();
+    ASSERT_EQ(recorder.frameCount(), steps);
 
     QTemporaryDir headless;
     ASSERT_TRUE(headless.isValid());
@@ -290,6 +264,8 @@ TEST_F(RecordingTest, VdbFramesAreRecordedInEitherLook)
     ASSERT_EQ(recorder.frameCount(), 3) << recorder.failure().toStdString();
     QTest::keyClick(view, Qt::Key_E);
     ASSERT_FALSE(recorder.isRecording());
+    view->recorder().waitForWriter();
+    ASSERT_EQ(recorder.frameCount(), 3) << recorder.failure().toStdString();
 
     QStringList names { "run.json" };
     for (int k = 0; k < 3; ++k)
