@@ -3,6 +3,7 @@
 #include "Geometry/Geometry.h"
 #include "Geometry/Intersection.h"
 #include "Geometry/Ray.h"
+#include "fluid/DfsphSolver.h"
 #include "fluid/WcsphSolver.h"
 
 #include <algorithm>
@@ -16,7 +17,9 @@ SPH::SPH(const FluidParameters& parameters, const PlacedShape& container, const 
     , neighbourGrid(boundsAround(container.boundingBox()), parameters.gridCells[0], parameters.gridCells[1],
                     parameters.gridCells[2], parameters.smoothingLength)
     , wallSet(container, ball)
-    , solver(std::make_unique<WcsphSolver>(neighbourGrid))
+    , solver(parameters.solver == FluidParameters::Solver::Dfsph
+                 ? std::unique_ptr<Solver>(std::make_unique<DfsphSolver>(neighbourGrid, parameters))
+                 : std::unique_ptr<Solver>(std::make_unique<WcsphSolver>(neighbourGrid)))
     , pourTap(1.0f, 1.0f, 1.0f)
 {
     seedParticles(startingPositions, fluidVolume);
@@ -81,8 +84,10 @@ void SPH::restart()
     rebuildGrid();
     pourTap.reset();
     frameMatrix.setToIdentity();
+    solver->restart();
     steps = 0;
     failedAt = 0;
+    lastStep = 0.0f;
 }
 
 void SPH::zeroVelocities()
@@ -127,6 +132,7 @@ void SPH::step(float dt)
     const bool finite = solver->step(*this, dt);
     ++changes;
     ++steps;
+    lastStep = dt;
     if (!finite)
         failedAt = steps;
 }
@@ -153,6 +159,23 @@ void SPH::setPourRate(float particlesPerSecond)
 {
     pourTap = Tap(spacing, particlesPerSecond, 1.0f);
     layerPoints.reserve(size_t(pourTap.layerSize()));
+}
+
+StepFigures SPH::stepFigures() const
+{
+    StepFigures figures;
+    figures.seconds = lastStep;
+    solver->lastIterations(figures.densityIterations, figures.divergenceIterations);
+    // Both solvers keep pressure = rho / rho0 - 1 of the density they summed.
+    double sum = 0.0, largest = 0.0;
+    for (int i = 0; i < store.count(); ++i) {
+        const double compression = std::max(0.0, double(store[i].pressure));
+        sum += compression;
+        largest = std::max(largest, compression);
+    }
+    figures.averageDensityError = store.count() > 0 ? sum / store.count() : 0.0;
+    figures.largestDensityError = largest;
+    return figures;
 }
 
 int SPH::particleCapacity() const
@@ -238,13 +261,17 @@ void SPH::drainParticles()
     const Drain hole = drain();
     // Kept in order, so that the run goes on the same way on any machine.
     Particle* particles = store.data();
-    int kept = 0;
+    std::vector<int> keptIndices;
     for (int i = 0; i < store.count(); ++i)
-        if (!hole.takes(particles[i].position))
-            particles[kept++] = particles[i];
+        if (!hole.takes(particles[i].position)) {
+            particles[keptIndices.size()] = particles[i];
+            keptIndices.push_back(i);
+        }
+    const int kept = int(keptIndices.size());
     if (kept == store.count())
         return;
     store.truncate(kept);
+    solver->keepParticles(keptIndices);
     rebuildGrid();
 }
 

@@ -533,6 +533,13 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         return false;
     if (!solverKeys(fluid, physics, preset))
         return false;
+    const bool dfsph = preset.physics.solver == FluidParameters::Solver::Dfsph;
+    // A divergence-free liquid takes its viscosity and surface tension in
+    // physical units, water's unless told otherwise.
+    if (dfsph && !physics.contains(QStringLiteral("viscosity")))
+        preset.physics.viscosity = FluidParameters::waterViscosity;
+    if (dfsph && !physics.contains(QStringLiteral("surfaceTension")))
+        preset.physics.surfaceTension = FluidParameters::waterSurfaceTension;
 
     // camera
     QJsonObject camera;
@@ -578,10 +585,13 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // Sizes: h keeps as many neighbours per particle as the built-in
     // scenes have, the cells keep their size relative to h.
-    preset.physics.smoothingLength = h > 0.0f ? h
-                                      : float(referenceH
-                                              * std::cbrt(double(preset.fluidVolume) / double(preset.particleCount)
-                                                          / referenceParticleVolume));
+    // A divergence-free liquid's h is twice the particle spacing, where
+    // the cubic spline sums a lattice to its rest density.
+    const double particleVolume = double(preset.fluidVolume) / double(preset.particleCount);
+    preset.physics.smoothingLength =
+        h > 0.0f ? h
+                 : float(dfsph ? FluidParameters::dfsphSmoothingPerSpacing * std::cbrt(particleVolume)
+                               : referenceH * std::cbrt(particleVolume / referenceParticleVolume));
     const BoundingBox bounds = SPH::boundsAround(placedContainer.boundingBox());
     const QVector3D extent = bounds.max() - bounds.min();
     for (int a = 0; a < 3; ++a) {

@@ -75,7 +75,14 @@ struct ScenePreset
     // not cross more than 0.3 h in a step (sound speed sqrt(k / rho0)),
     // nor gravity move a particle from rest by more than h / 32, nor
     // viscosity damp a velocity difference past its reversal.
+    // A divergence-free liquid (physics.solver) has its own rule, that of
+    // longestDivergenceFreeStep().
     float longestStableStep() const;
+    // The longest step a divergence-free liquid takes at a fixed length:
+    // gravity must not move a particle from rest by more than h / 32, nor
+    // viscosity damp past a reversal, nor the shortest capillary wave
+    // cross a spacing; its speed the CFL step keeps in check.
+    float longestDivergenceFreeStep() const;
 
     // The camera's vertical field of view, in degrees.
     static constexpr float cameraFieldOfView = 45.0f;
