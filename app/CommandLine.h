@@ -67,6 +67,8 @@ private:
     bool readReal(const QCommandLineOption& option, float& value);
     // Reads --pour RATE[:SECONDS].
     bool readPour();
+    // Reads --steps or --seconds, and --every or --fps.
+    bool readLength();
     // Sets `error` to a line about the options; returns false.
     bool refuse(const QString& line);
 
@@ -76,7 +78,9 @@ private:
     QCommandLineOption scene;
     QCommandLineOption sceneFile;
     QCommandLineOption steps;
+    QCommandLineOption seconds;
     QCommandLineOption every;
+    QCommandLineOption fps;
     QCommandLineOption dt;
     QCommandLineOption tilt;
     QCommandLineOption surface;

@@ -1,6 +1,7 @@
 #include "app/HeadlessRun.h"
 
 #include "app/ProgressBar.h"
+#include "app/StepSchedule.h"
 #include "export/RunExporter.h"
 #include "fluid/SPH.h"
 #include "scene/ScenePreset.h"
@@ -13,7 +14,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -127,33 +130,48 @@ int HeadlessRun::run()
     // The surface PLY and the .vdb frames are cut from the surface, which
     // is extracted before each frame is written.
     const bool surfaceWanted = settings.surface || settings.formats.vdb;
-    const float dt = settings.dt > 0.0f ? settings.dt : preset.physics.maxTimeStep;
+    StepSchedule::Plan plan;
+    plan.steps = settings.steps;
+    plan.seconds = settings.seconds;
+    plan.every = settings.every;
+    plan.fps = settings.fps;
+    plan.fixedStep = settings.dt;
+    StepSchedule schedule(plan);
 
-    // Wide enough frame numbers that every name of this run sorts in order.
-    const int lastFrame = settings.steps / settings.every;
+    // Wide enough frame numbers that every name of this run sorts in order
+    // (where the count is not known, six digits).
+    const double frameCount = settings.fps > 0.0 && settings.steps == 0 ? std::ceil(settings.seconds * settings.fps)
+                              : settings.steps > 0 && settings.fps <= 0.0 ? double(settings.steps / settings.every)
+                                                                           : 0.0;
+    const int lastFrame = int(std::min(frameCount, 1e9));
     const int digits = std::max(RunExporter::defaultDigits, int(QString::number(lastFrame).size()));
     RunExporter exporter(settings.out, settings.formats, digits);
     exporter.describeScene(preset.label, simulation->cameraWorldMatrix(), ScenePreset::cameraFieldOfView, *fluid,
                            surface.polygonizer());
-    auto writeFrame = [&](int step) {
+    auto writeFrame = [&](double time) {
         if (surfaceWanted)
             surface.update();
-        return exporter.writeFrame(*fluid, surface.polygonizer(), double(step) * double(dt), settings.surface);
+        return exporter.writeFrame(*fluid, surface.polygonizer(), time, settings.surface);
     };
 
-    if (!writeFrame(0)) {
+    if (!writeFrame(0.0)) {
         say(exporter.errorText());
         exporter.removeWrittenFiles();
         removeCreatedFolders();
         return 1;
     }
-    ProgressBar progress(settings.steps, isatty(STDERR_FILENO) == 1, stderr);
-    for (int step = 1; step <= settings.steps; ++step) {
+    ProgressBar progress(schedule.progressTotal(), isatty(STDERR_FILENO) == 1, stderr);
+    if (!schedule.countsSteps())
+        progress.setUnit(QStringLiteral("ms of liquid"));
+    while (!schedule.finished()) {
         // The tap closes after its time of liquid, counted in steps, so
         // that the run is the same on every machine.
-        if (settings.pourSeconds > 0.0f && double(step - 1) * double(dt) >= double(settings.pourSeconds))
+        if (settings.pourSeconds > 0.0f && schedule.time() >= double(settings.pourSeconds))
             fluid->setPouring(false);
+        const float dt = schedule.nextStep(settings.dt > 0.0f ? settings.dt : fluid->nextStepLength());
         fluid->step(dt);
+        const bool frameDue = schedule.advance(dt);
+        const long long step = schedule.stepCount();
         if (!fluid->isFinite()) {
             progress.finish();
             exporter.finish();
@@ -164,7 +182,7 @@ int HeadlessRun::run()
                     .arg(settings.out));
             return 1;
         }
-        if (step % settings.every == 0 && !writeFrame(step)) {
+        if (frameDue && !writeFrame(schedule.time())) {
             progress.finish();
             const QString why = exporter.errorText();
             // The collection lists the frames that are complete, if it can.
@@ -175,7 +193,7 @@ int HeadlessRun::run()
                     .arg(settings.out));
             return 1;
         }
-        progress.update(step);
+        progress.update(schedule.progressDone());
     }
     progress.finish();
     if (!exporter.finish()) {
@@ -184,12 +202,12 @@ int HeadlessRun::run()
     }
     const double seconds = progress.elapsedSeconds();
     say(QStringLiteral("%1 steps of %2 particles in %3 s (%4 steps/s); %5 frames in %6")
-            .arg(settings.steps)
+            .arg(schedule.stepCount())
             .arg(fluid->particleStore().count() == preset.particleCount
                      ? QString::number(preset.particleCount)
                      : QStringLiteral("%1 to %2").arg(preset.particleCount).arg(fluid->particleStore().count()))
             .arg(seconds, 0, 'f', 1)
-            .arg(double(settings.steps) / seconds, 0, 'f', 1)
+            .arg(double(schedule.stepCount()) / seconds, 0, 'f', 1)
             .arg(exporter.frameCount())
             .arg(settings.out));
     return 0;

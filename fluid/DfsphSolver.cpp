@@ -380,7 +380,6 @@ void DfsphSolver::moveParticles(SPH& fluid, int count, float dt)
     int* movedTo = moves.targets();
     const NeighbourGrid& grid = fluid.grid();
     const Walls& guard = fluid.walls();
-    const float rho0 = params.restDensity;
 #pragma omp for schedule(static)
     for (int slot = 0; slot < count; ++slot) {
         const int i = order[slot];
@@ -390,22 +389,48 @@ void DfsphSolver::moveParticles(SPH& fluid, int count, float dt)
         // The walls' particles hold the liquid; the walls themselves only
         // catch what would still cross them.
         guard.move(position, velocity, dt * velocity);
-        const float d = density[size_t(slot)];
         p.acceleration = (velocity - p.velocity) / dt;
         p.position = position;
         p.velocity = velocity;
+        movedTo[i] = grid.cellIndex(position);
+        warmDensity[size_t(i)] = piDensity[size_t(slot)];
+    }
+}
+
+void DfsphSolver::finishParticles(SPH& fluid, int count, float dt)
+{
+    Particle* particles = fluid.particleStore().data();
+    const int* order = snapshot.particles();
+    const float rho0 = params.restDensity;
+#pragma omp for schedule(static)
+    for (int slot = 0; slot < count; ++slot) {
+        const int i = order[slot];
+        Particle& p = particles[i];
+        const QVector3D velocity(vx[size_t(slot)], vy[size_t(slot)], vz[size_t(slot)]);
+        p.acceleration += (velocity - p.velocity) / dt;
+        p.velocity = velocity;
+        const float d = density[size_t(slot)];
         p.density = rho0 * d;
         p.volume = p.mass / p.density;
         // The raw density over the rest density, less 1, as the files read it.
         p.pressure = d - 1.0f;
-        movedTo[i] = grid.cellIndex(position);
-        warmDensity[size_t(i)] = piDensity[size_t(slot)];
         warmDivergence[size_t(i)] = piDivergence[size_t(slot)] * dt;
-        // p = pi rho^2 / rho0
-        pressures[size_t(i)] = (piDensity[size_t(slot)] + piDivergence[size_t(slot)]) * rho0 * d * d;
-        if (!(std::isfinite(position.x()) && std::isfinite(position.y()) && std::isfinite(position.z())
+        // p = pi rho^2 / rho0, of both solves.
+        pressures[size_t(i)] = (warmDensity[size_t(i)] + piDivergence[size_t(slot)]) * rho0 * d * d;
+        if (!(std::isfinite(p.position.x()) && std::isfinite(p.position.y()) && std::isfinite(p.position.z())
               && std::isfinite(velocity.x()) && std::isfinite(velocity.y()) && std::isfinite(velocity.z())))
             nonFinite.store(true, std::memory_order_relaxed);
+    }
+}
+
+void DfsphSolver::loadPressures(int count, bool density)
+{
+    const int* order = snapshot.particles();
+#pragma omp for schedule(static)
+    for (int slot = 0; slot < count; ++slot) {
+        if (density)
+            piDensity[size_t(slot)] = warmDensity[size_t(order[slot])];
+        piDivergence[size_t(slot)] = warmDivergence[size_t(order[slot])];
     }
 }
 
@@ -421,9 +446,14 @@ bool DfsphSolver::step(SPH& fluid, float dt)
         return true;
     snapshot.resize(count);
     moves.resize(count);
-    while (!findNeighbours(fluid, count)) {
-    }
 
+    // The last step ended with this step's neighbours and a divergence-free
+    // liquid, unless the hand has touched the particles since, or the ball
+    // has moved among them.
+    const bool current = neighboursCurrent && count == listedCount;
+    if (!current || wallParticles.hasBall())
+        while (!findNeighbours(fluid, count)) {
+        }
     const QVector3D gravity = fluid.localGravity();
     Particle* particles = store.data();
     NeighbourGrid& grid = fluid.grid();
@@ -431,17 +461,35 @@ bool DfsphSolver::step(SPH& fluid, float dt)
 #pragma omp parallel
     {
         const int* order = snapshot.particles();
-        // The pressures of the last step, in slot order.
+        // The velocities as they stand (the hand may have stopped them).
 #pragma omp for schedule(static)
         for (int slot = 0; slot < count; ++slot) {
-            piDensity[size_t(slot)] = warmDensity[size_t(order[slot])];
-            piDivergence[size_t(slot)] = warmDivergence[size_t(order[slot])];
+            const QVector3D& v = particles[order[slot]].velocity;
+            vx[size_t(slot)] = v.x();
+            vy[size_t(slot)] = v.y();
+            vz[size_t(slot)] = v.z();
         }
-        divergenceSolve(count, dt);
+        loadPressures(count, true);
+        if (!current)
+            divergenceSolve(count, dt);
         addNonPressureForces(count, dt, gravity);
         densitySolve(count, dt);
         moveParticles(fluid, count, dt);
         moves.apply(particles, count, grid);
     }
+
+    // Where the particles now stand: their neighbours, densities and
+    // factors, and velocities made free of divergence, so that the next
+    // step's length is taken from them (Bender and Koschier's order).
+    while (!findNeighbours(fluid, count)) {
+    }
+#pragma omp parallel
+    {
+        loadPressures(count, false);
+        divergenceSolve(count, dt);
+        finishParticles(fluid, count, dt);
+    }
+    neighboursCurrent = true;
+    listedCount = count;
     return !nonFinite.load(std::memory_order_relaxed);
 }

@@ -22,15 +22,19 @@ class NeighbourGrid;
 // particle hydrodynamics" (SCA 2015) and "Divergence-free SPH for
 // incompressible and viscous fluids" (IEEE TVCG 23(3), 2017). Each step
 //
-//   1. finds every particle's neighbours (and the walls' particles) within
+//   1. adds gravity, viscosity and surface tension;
+//   2. corrects the velocities so that the densities they lead to are the
+//      rest density: the constant-density solve;
+//   3. moves every particle by the step, up to the walls;
+//   4. finds every particle's neighbours (and the walls' particles) within
 //      h, its density rho_i = sum_j m_j W_ij + rho0 sum_b V_b W_ib and its
 //      factor alpha_i = 1 / (|sum_j V_j grad W_ij + sum_b V_b grad W_ib|^2
 //      + sum_j |V_j grad W_ij|^2);
-//   2. makes the velocities free of divergence: the divergence solve;
-//   3. adds gravity, viscosity and surface tension;
-//   4. corrects the velocities so that the densities they lead to are the
-//      rest density: the constant-density solve;
-//   5. moves every particle by the step, up to the walls.
+//   5. makes the velocities free of divergence: the divergence solve.
+// The next step starts from there, so that its length (CFL) is taken from
+// velocities that no longer carry the density solve's corrections. When the
+// hand has touched the particles in between (or at the first step), 4 and
+// 5 come first; when the ball moves, 4.
 //
 // Both solves are Jacobi iterations on one pressure per particle,
 // pi_i = rho0 p_i / rho_i^2 (m^2/s^2), that changes the velocities by
@@ -66,6 +70,7 @@ public:
     void lastIterations(int& density, int& divergence) const override;
     void restart() override;
     void keepParticles(const std::vector<int>& kept) override;
+    void particlesMoved() override { neighboursCurrent = false; }
 
     // The solver has no lanes: every instruction set is the same code.
     void setInstructionSet(Lanes::InstructionSet set) override { chosenSet = set; }
@@ -101,6 +106,11 @@ private:
     void addNonPressureForces(int count, float dt, const QVector3D& gravity);
     void densitySolve(int count, float dt);
     void moveParticles(SPH& fluid, int count, float dt);
+    // Writes the end of the step back into the particles.
+    void finishParticles(SPH& fluid, int count, float dt);
+    // The last step's pressures into slot order: the divergence one, and
+    // the density one if asked.
+    void loadPressures(int count, bool density);
     // Sums the per-slot values in fixed blocks, then the blocks in order.
     double blockSum(int count, const float* values);
 
@@ -138,6 +148,10 @@ private:
 
     int densityIterations = 0;
     int divergenceIterations = 0;
+    // Whether the lists, densities and factors of the slots stand for the
+    // particles as they are, and for how many.
+    bool neighboursCurrent = false;
+    int listedCount = -1;
 };
 
 #endif

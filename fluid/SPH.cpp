@@ -85,6 +85,7 @@ void SPH::restart()
     pourTap.reset();
     frameMatrix.setToIdentity();
     solver->restart();
+    solver->particlesMoved();
     steps = 0;
     failedAt = 0;
     lastStep = 0.0f;
@@ -108,6 +109,7 @@ void SPH::placeParticle(int index, const QVector3D& position, const QVector3D& v
         neighbourGrid.addParticle(cell, index);
         particle.cell = cell;
     }
+    solver->particlesMoved();
     ++changes;
 }
 
@@ -243,6 +245,7 @@ void SPH::pour(float dt)
             particle.cell = cell;
             store.append(particle);
             neighbourGrid.addParticle(cell, store.count() - 1);
+            solver->particlesMoved();
         }
     }
     ++changes;
@@ -272,6 +275,7 @@ void SPH::drainParticles()
         return;
     store.truncate(kept);
     solver->keepParticles(keptIndices);
+    solver->particlesMoved();
     rebuildGrid();
 }
 

@@ -37,6 +37,8 @@ public:
     // The particles at these indices, in this order, are the only ones
     // left, now at indices 0, 1, 2, ...
     virtual void keepParticles(const std::vector<int>& kept) { (void)kept; }
+    // Particles were added, taken away or put elsewhere between steps.
+    virtual void particlesMoved() {}
 
     // The instruction set of the solver's vector passes; each gives the
     // same bits.

@@ -28,7 +28,10 @@ TEST(DfsphTank, Explore)
 {
     ScenePreset preset;
     QString error;
-    ASSERT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
+    if (getenv("SCENE"))
+        ASSERT_TRUE(SceneFile::read(QString::fromLocal8Bit(getenv("SCENE")), preset, error)) << error.toStdString();
+    else
+        ASSERT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
     if (getenv("NU")) preset.physics.viscosity = atof(getenv("NU"));
     if (getenv("TOL")) preset.physics.densityTolerance = atof(getenv("TOL"));
     if (getenv("DTOL")) preset.physics.divergenceTolerance = atof(getenv("DTOL"));
@@ -38,6 +41,7 @@ TEST(DfsphTank, Explore)
     if (getenv("HS")) preset.physics.smoothingLength = atof(getenv("HS")) * 0.05f;
     auto sim = preset.createSimulation();
     SPH& fluid = sim->fluid();
+    if (getenv("TILT")) fluid.frame().rotate(atof(getenv("TILT")), 0, 0, 1);
     std::printf("h=%g spacing=%g maxdt=%g count=%d\n", fluid.smoothingLength(), fluid.particleSpacing(),
                 fluid.maxTimeStep(), fluid.particleStore().count());
     {
@@ -69,7 +73,7 @@ TEST(DfsphTank, Explore)
         fluid.step(dt);
         t += dt;
         ++steps;
-        if (steps < 10 || steps % 20 == 0 || t >= until) {
+        if (steps < 10 || steps % (getenv("EVERY") ? atoi(getenv("EVERY")) : 20) == 0 || t >= until) {
             const StepFigures f = fluid.stepFigures();
             float vmax = 0; QVector3D fastAt;
             std::vector<float> ys;
