@@ -1,17 +1,20 @@
 #include "Geometry/MeshReader.h"
 
+#include "Geometry/InputFile.h"
 #include "Geometry/MeshTopology.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <assimp/Importer.hpp>
+#include <assimp/ProgressHandler.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <unordered_map>
 
 namespace {
@@ -59,10 +62,55 @@ QString withoutPath(QString message, const QString& path)
         message.replace(name, QLatin1String("the file"));
     }
     message = message.trimmed();
+    // The first line is what went wrong; a long one is cut, so that the
+    // whole line about the file stays readable.
+    message = message.section(QLatin1Char('\n'), 0, 0).trimmed();
+    const int longest = 120;
+    if (message.size() > longest)
+        message = message.left(longest - 1).trimmed() + QChar(0x2026);
     while (message.endsWith(QLatin1Char('.')))
         message.chop(1);
     return message;
 }
+
+// The formats most meshes come in, named in messages; the rest are counted.
+const char* const commonFormats[] = { "obj", "ply", "stl", "gltf", "glb", "off", "3ds", "dae", "fbx" };
+
+QString formatsRead()
+{
+    QStringList named;
+    for (const char* format : commonFormats)
+        named << QLatin1String(format);
+    const int others = MeshReader::extensions().size() - int(std::size(commonFormats));
+    return named.join(QStringLiteral(", ")) + QStringLiteral(" and %1 more that Assimp reads").arg(others);
+}
+
+// Assimp's reports of its own progress, as the first part of a read.
+class ImportProgress : public Assimp::ProgressHandler
+{
+public:
+    ImportProgress(const QString& path, const MeshReader::Progress& tell, double share)
+        : path(path)
+        , tell(tell)
+        , share(share)
+    {
+    }
+    bool Update(float percentage) override
+    {
+        // Post-processing starts its count again; progress never goes back.
+        if (tell && percentage >= 0.0f && percentage <= 1.0f && share * double(percentage) > furthest) {
+            furthest = share * double(percentage);
+            tell(path, furthest);
+        }
+        return true;
+    }
+
+private:
+    QString path;
+    const MeshReader::Progress& tell;
+    double share;
+    double furthest = 0.0;
+};
 
 bool hasTriangle(const aiScene* scene)
 {
@@ -161,6 +209,13 @@ bool orient(TriangleMesh& mesh, QString& error)
 
 } // namespace
 
+MeshReader::Progress MeshReader::progress;
+
+void MeshReader::setProgress(Progress reporter)
+{
+    progress = std::move(reporter);
+}
+
 QStringList MeshReader::extensions()
 {
     const Assimp::Importer importer;
@@ -180,10 +235,24 @@ QStringList MeshReader::extensions()
 
 bool MeshReader::read(const QString& path, TriangleMesh& mesh, QString& error)
 {
+    // Whatever the outcome, the read ends for whoever shows progress.
+    struct Done
+    {
+        const QString& path;
+        ~Done()
+        {
+            if (progress)
+                progress(path, 1.0);
+        }
+    } done { path };
+    if (progress)
+        progress(path, 0.0);
+
     // The file itself: checked here, so that the messages are ours.
     const QFileInfo info(path);
     if (!info.exists()) {
-        error = QStringLiteral("the file does not exist");
+        const QString link = InputFile::brokenLink(path);
+        error = link.isEmpty() ? QStringLiteral("the file does not exist") : link;
         return false;
     }
     if (info.isDir()) {
@@ -209,19 +278,20 @@ bool MeshReader::read(const QString& path, TriangleMesh& mesh, QString& error)
     Assimp::Importer importer;
     const QString extension = info.suffix().toLower();
     if (extension.isEmpty() || !importer.IsExtensionSupported(("." + extension).toStdString())) {
-        const QString known = extensions().join(QStringLiteral(", "));
         if (extension.isEmpty())
             error = QStringLiteral("the file name has no extension to tell its format; the mesh formats read are ");
         else
             error = QStringLiteral("'.") + extension + QStringLiteral("' is not a mesh format that can be read; "
                                                                     "the formats read are ");
-        error += known;
+        error += formatsRead();
         return false;
     }
 
     // Import without post-processing first: the validation step would call
     // a file without faces malformed rather than empty.
     const QByteArray localPath = QFile::encodeName(path);
+    // Assimp's part is most of the time a read takes.
+    importer.SetProgressHandler(new ImportProgress(path, progress, 0.7));
     const aiScene* scene = importer.ReadFile(localPath.constData(), 0);
     const QString format = extension.toUpper();
     if (!scene) {
@@ -244,7 +314,11 @@ bool MeshReader::read(const QString& path, TriangleMesh& mesh, QString& error)
     }
 
     TriangleMesh result;
-    if (!collect(scene, result, error) || !orient(result, error))
+    if (!collect(scene, result, error))
+        return false;
+    if (progress)
+        progress(path, 0.8);
+    if (!orient(result, error))
         return false;
     mesh = std::move(result);
     return true;

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Reads a mesh file in any format Assimp reads into one closed, outward
 // triangle mesh: every mesh of the file, placed by its node's transform,
 // with vertices at the same position joined. A mesh that does not bound a
@@ -20,6 +22,15 @@ public:
 
     // The file extensions read, lower case without dots, sorted.
     static QStringList extensions();
+
+    // Told how far each read has come: the file, and the share done, 0 when
+    // it starts and 1 once when it ends (read or refused). A large mesh
+    // takes seconds; the program shows progress from this.
+    using Progress = std::function<void(const QString& path, double done)>;
+    static void setProgress(Progress progress);
+
+private:
+    static Progress progress;
 };
 
 #endif

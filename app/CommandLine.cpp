@@ -1,6 +1,7 @@
 #include "app/CommandLine.h"
 
 #include "scene/SceneFile.h"
+#include "scene/SceneMemory.h"
 #include "scene/ScenePreset.h"
 
 #include <QCoreApplication>
@@ -98,6 +99,11 @@ CommandLine::CommandLine()
                                    "list of vtp (ParaView), ply (Blender's mesh importer) and vdb (OpenVDB volumes and "
                                    "points for Blender and Houdini); default vtp,ply."),
                     QStringLiteral("LIST"))
+    , maxMemory(QStringLiteral("max-memory"),
+                QStringLiteral("The most memory one scene may take, as 8G, 512M or a number of megabytes (default: three "
+                               "quarters of the machine's memory; at most what the machine has). A scene that would "
+                               "take more is refused with its estimate."),
+                QStringLiteral("SIZE"))
 {
     parser.setApplicationDescription(
         QStringLiteral("Simulates a small body of liquid with Smoothed Particle Hydrodynamics and draws it in real "
@@ -111,6 +117,7 @@ CommandLine::CommandLine()
     parser.addVersionOption();
     parser.addOption(stats);
     parser.addOption(formatsOption);
+    parser.addOption(maxMemory);
     for (const QCommandLineOption* option :
          { &headlessFlag, &scene, &sceneFile, &steps, &seconds, &every, &fps, &dt, &tilt, &surface, &particles,
            &threads, &pour, &maxParticles, &overwrite, &out })
@@ -140,6 +147,7 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
     error.clear();
     usageError = true;
     opened.clear();
+    unopened.clear();
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return Action::Refuse;
@@ -156,6 +164,8 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
             return Action::Refuse;
         }
     }
+    if (!readMaxMemory())
+        return Action::Refuse;
     if (parser.isSet(headlessFlag)) {
         if (!parser.positionalArguments().isEmpty()) {
             refuse(QStringLiteral("Unexpected argument '%1': a --headless run takes its scene from --scene or "
@@ -175,16 +185,20 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
     windowCap = 0;
     if (parser.isSet(maxParticles) && !readCount(maxParticles, SceneFile::maximumParticles, windowCap))
         return Action::Refuse;
-    // The window's files are read now, so that a file that cannot be used
-    // is reported before any window opens.
+    // The window's files are read now: the window opens with those that can
+    // be used and lists the others; if none can, no window opens.
     for (const QString& path : parser.positionalArguments()) {
         ScenePreset preset;
-        if (!SceneFile::open(path, preset, error)) {
-            usageError = false;
-            opened.clear();
-            return Action::Refuse;
-        }
-        opened.push_back(preset);
+        QString why;
+        if (SceneFile::open(path, preset, why))
+            opened.push_back(preset);
+        else
+            unopened << why;
+    }
+    if (opened.empty() && !unopened.isEmpty()) {
+        error = unopened.join(QLatin1Char('\n'));
+        usageError = false;
+        return Action::Refuse;
     }
     return Action::OpenWindow;
 }
@@ -231,6 +245,8 @@ bool CommandLine::parseHeadless()
     if (parser.isSet(particles) && !readCount(particles, SceneFile::maximumParticles, count))
         return false;
     headless.preset = count > 0 ? preset.withParticleCount(count) : preset;
+    if (count > 0 && !checkMemory(headless.preset, 0, particles))
+        return false;
     if (parser.isSet(threads) && !readCount(threads, maximumThreads, headless.threads))
         return false;
     if (parser.isSet(dt)) {
@@ -248,7 +264,9 @@ bool CommandLine::parseHeadless()
         return false;
     if (parser.isSet(pour) && !readPour())
         return false;
-    if (parser.isSet(maxParticles) && !readCount(maxParticles, SceneFile::maximumParticles, headless.maxParticles))
+    if (parser.isSet(maxParticles)
+        && (!readCount(maxParticles, SceneFile::maximumParticles, headless.maxParticles)
+            || !checkMemory(headless.preset, headless.maxParticles, maxParticles)))
         return false;
 
     headless.surface = parser.isSet(surface);
@@ -316,6 +334,30 @@ bool CommandLine::readCount(const QCommandLineOption& option, int maximum, int& 
     }
     value = int(number);
     return true;
+}
+
+bool CommandLine::readMaxMemory()
+{
+    QString why;
+    if (!parser.isSet(maxMemory))
+        return SceneMemory::setCap(0, why);
+    qint64 bytes = 0;
+    if (!SceneMemory::parseSize(parser.value(maxMemory), bytes))
+        return refuse(QStringLiteral("--max-memory: '%1' is not a size such as 8G, 512M or 2048 (megabytes).")
+                          .arg(parser.value(maxMemory)));
+    if (!SceneMemory::setCap(bytes, why))
+        return refuse(QStringLiteral("--max-memory: %1.").arg(why));
+    return true;
+}
+
+bool CommandLine::checkMemory(const ScenePreset& preset, long long count, const QCommandLineOption& option)
+{
+    QString why;
+    if (SceneMemory::fits(SceneMemory::estimate(preset, count), why))
+        return true;
+    error = QStringLiteral("%1: %2.").arg(optionName(option), why);
+    usageError = false;
+    return false;
 }
 
 bool CommandLine::readPour()

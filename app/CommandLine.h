@@ -52,8 +52,10 @@ public:
 
     // The run --headless asks for, once parse() has returned RunHeadless.
     const HeadlessRun::Settings& headlessSettings() const { return headless; }
-    // The scenes of the files named for the window, read by parse().
+    // The scenes of the files named for the window that could be used,
+    // read by parse(), and one line for each file that could not.
     const std::vector<ScenePreset>& openedScenes() const { return opened; }
+    const QStringList& unopenedFiles() const { return unopened; }
 
     static QStringList arguments(int argc, char** argv);
 
@@ -69,6 +71,11 @@ private:
     bool readPour();
     // Reads --steps or --seconds, and --every or --fps.
     bool readLength();
+    // Reads --max-memory SIZE and sets the cap scenes are held to.
+    bool readMaxMemory();
+    // Whether `preset` with `particles` fits the memory cap; if not, a line
+    // about `option` and false.
+    bool checkMemory(const ScenePreset& preset, long long particles, const QCommandLineOption& option);
     // Sets `error` to a line about the options; returns false.
     bool refuse(const QString& line);
 
@@ -91,9 +98,11 @@ private:
     QCommandLineOption overwrite;
     QCommandLineOption out;
     QCommandLineOption formatsOption;
+    QCommandLineOption maxMemory;
     ExportFormats formats;
     HeadlessRun::Settings headless;
     std::vector<ScenePreset> opened;
+    QStringList unopened;
     QString error;
     bool usageError = true;
     int windowCap = 0;

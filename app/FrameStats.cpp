@@ -84,3 +84,15 @@ QString FrameStats::readoutText(const Summary& s, int particles, const QString& 
                    QString::number(100.0 * s.averageDensityError, 'f', 3),
                    QString::number(100.0 * s.largestDensityError, 'f', 3));
 }
+
+QString FrameStats::slowLiquidText(const Summary& s, float longestStep, float longestStableStep)
+{
+    if (!(s.realTime < slowRealTime) || !(s.stepMilliseconds > 0.0))
+        return QString();
+    const double backToBack = double(longestStep) / (s.stepMilliseconds * 1e-3);
+    if (!(backToBack < slowRealTime))
+        return QString();
+    const bool stable = longestStep >= longestStableStep;
+    return QStringLiteral("longest %1step %2 s").arg(stable ? QStringLiteral("stable ") : QString(),
+                                                       QString::number(double(longestStep), 'g', 3));
+}

@@ -68,6 +68,13 @@ public:
                              const QString& solver);
     // The readout's lines.
     static QString readoutText(const Summary& summary, int particles, const QString& solver);
+    // Why a liquid runs below 0.01 of real time when its own step is the
+    // cause: even made back to back, steps of `longestStep` at the measured
+    // cost each give less than that. Names the longest stable step when
+    // the step is that (the liquid's constants set it), else the longest
+    // step; empty for a liquid that is not that slow.
+    static QString slowLiquidText(const Summary& summary, float longestStep, float longestStableStep);
+    static constexpr double slowRealTime = 0.01;
 
 private:
     Frame total;

@@ -302,6 +302,11 @@ QString GLWidget::readoutText() const
     const QString solver = shownScene ? QLatin1String(shownScene->fluid()->solverName()) : QString();
     QString text = stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles, solver)
                                       : QStringLiteral("measuring\u2026");
+    const QString slow = shownScene && stats.hasSummary()
+        ? FrameStats::slowLiquidText(stats.summary(), shownScene->fluid()->maxTimeStep(), shownScene->preset().longestStableStep())
+        : QString();
+    if (!slow.isEmpty())
+        text += QLatin1Char('\n') + slow;
     const QString recording = frameRecorder.statusText();
     if (!recording.isEmpty())
         text += QLatin1Char('\n') + recording;

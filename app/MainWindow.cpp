@@ -16,12 +16,12 @@
 #include <cstdio>
 #include <new>
 
-MainWindow::MainWindow(const std::vector<ScenePreset>& opened, QWidget* parent)
+MainWindow::MainWindow(const std::vector<ScenePreset>& opened, const QStringList& unopened, QWidget* parent)
     : QMainWindow(parent)
     , ui(new MainWindowUi)
 {
     ui->setupUi(this);
-    QStringList errors;
+    QStringList errors = unopened;
     for (const ScenePreset& preset : ScenePreset::all()) {
         QString error;
         if (!addScene(preset, error))

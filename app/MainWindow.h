@@ -26,7 +26,10 @@ class MainWindow : public QMainWindow
 public:
     // `opened` are scenes read from files before the window opened; they
     // follow the built-in scenes, and the first of them is shown.
-    explicit MainWindow(const std::vector<ScenePreset>& opened = {}, QWidget* parent = nullptr);
+    // `unopened` are the lines about files that could not be read then,
+    // shown in the same message as any scene that cannot be made.
+    explicit MainWindow(const std::vector<ScenePreset>& opened = {}, const QStringList& unopened = {},
+                        QWidget* parent = nullptr);
     ~MainWindow() override;
 
     // Paints one frame of the view at once.

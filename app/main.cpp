@@ -4,7 +4,9 @@
 #include "app/HeadlessRun.h"
 #include "app/HeapPolicy.h"
 #include "app/MainWindow.h"
+#include "app/MeshLoadProgress.h"
 #include "app/WaitPolicy.h"
+#include "Geometry/MeshReader.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -12,19 +14,28 @@
 #include <csignal>
 #include <cstdio>
 
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
+    // Before anything else: it may start the program again.
+    WaitPolicy::apply(argv);
     QCoreApplication::setApplicationName(QStringLiteral("lumeq"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LUMEQ_VERSION));
     // A file-size limit then makes a write fail, which is reported, instead
     // of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
 
+    // Large meshes take seconds to read; say how far they have come.
+    MeshLoadProgress meshProgress(stderr, isatty(STDERR_FILENO) == 1);
+    MeshReader::setProgress([&meshProgress](const QString& path, double done) { meshProgress.report(path, done); });
+
     CommandLine commandLine;
     switch (commandLine.parse(CommandLine::arguments(argc, argv))) {
     case CommandLine::Action::Refuse:
-        std::fprintf(stderr, "lumeq: %s%s\n", qPrintable(commandLine.errorText()),
-                     commandLine.isUsageError() ? " See 'lumeq --help'." : "");
+        // One line per file that could not be used.
+        for (const QString& line : commandLine.errorText().split(QLatin1Char('\n')))
+            std::fprintf(stderr, "lumeq: %s%s\n", qPrintable(line), commandLine.isUsageError() ? " See 'lumeq --help'." : "");
         return 2;
     case CommandLine::Action::ShowHelp: {
         const QCoreApplication application(argc, argv);
@@ -40,7 +51,6 @@ int main(int argc, char** argv)
     case CommandLine::Action::OpenWindow:
         break;
     }
-    WaitPolicy::sleepWhileIdle(argv);
     HeapPolicy::keepFreedMemory();
 
     if (!DisplayCheck::displayUsable(argc, argv)) {
@@ -52,7 +62,7 @@ int main(int argc, char** argv)
 
     QApplication application(argc, argv);
     {
-        MainWindow window(commandLine.openedScenes());
+        MainWindow window(commandLine.openedScenes(), commandLine.unopenedFiles());
         if (commandLine.particleCap() > 0)
             window.setMaxParticles(commandLine.particleCap());
         window.view()->setRecordingFormats(commandLine.recordingFormats());

@@ -262,5 +262,3 @@ BENCHMARK(BM_SymmetricPasses)
     ->ArgsProduct({ { 0, 1 }, { 1, 2 } })
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

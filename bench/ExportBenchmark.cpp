@@ -228,5 +228,3 @@ BENCHMARK(BM_EncodeParticleVdb)->Apply(scenes);
 // with every frame, as it does in a recording.
 BENCHMARK(BM_WriteFrame)->Apply(frames)->Iterations(300);
 BENCHMARK(BM_WriteFrame)->Apply(vdbFrames)->Iterations(20);
-
-BENCHMARK_MAIN();

@@ -66,7 +66,7 @@ double median(std::vector<double> values)
 int main(int argc, char** argv)
 {
     // Idle OpenMP workers wait as in the program's window.
-    WaitPolicy::sleepWhileIdle(argv);
+    WaitPolicy::apply(argv);
     HeapPolicy::keepFreedMemory();
     QApplication application(argc, argv);
     const double seconds = argc > 1 ? std::atof(argv[1]) : 0.5;

@@ -1,3 +1,4 @@
+#include "app/WaitPolicy.h"
 #include "fluid/SPH.h"
 #include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
@@ -42,6 +43,8 @@ long peakResidentKb()
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP workers wait as in the program's own runs.
+    WaitPolicy::apply(argv);
     const int particles = argc > 1 ? std::atoi(argv[1]) : 0;
     const int timed = argc > 2 ? std::atoi(argv[2]) : 5;
     const int settle = argc > 3 ? std::atoi(argv[3]) : 10;

@@ -153,5 +153,3 @@ BENCHMARK(BM_MeshSphereStep)
     ->Args({ 2 })
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-
-BENCHMARK_MAIN();

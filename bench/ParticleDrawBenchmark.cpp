@@ -1,3 +1,4 @@
+#include "app/WaitPolicy.h"
 #include "fluid/SPH.h"
 #include "render/ShaderProgram.h"
 #include "render/Camera.h"
@@ -61,6 +62,8 @@ std::string drawnLine(const Fluid& fluid)
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP workers wait as in the program's own runs.
+    WaitPolicy::apply(argv);
     QApplication application(argc, argv);
     const int index = argc > 1 ? std::atoi(argv[1]) : 3;
     const int frames = argc > 2 ? std::atoi(argv[2]) : 40;

@@ -1,3 +1,4 @@
+#include "app/WaitPolicy.h"
 #include "surface/FluidSurface.h"
 #include "fluid/SPH.h"
 #include "scene/Simulation.h"
@@ -19,6 +20,8 @@
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP workers wait as in the program's own runs.
+    WaitPolicy::apply(argv);
     if (argc != 4) {
         std::fprintf(stderr, "usage: bench_pass_driver <scene 0-3> <steps> <surface passes>\n");
         return 2;

@@ -1,3 +1,4 @@
+#include "app/WaitPolicy.h"
 #include "fluid/SPH.h"
 #include "scene/Simulation.h"
 #include "scene/SceneFile.h"
@@ -42,6 +43,8 @@ double median(std::vector<double> values)
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP workers wait as in the program's own runs.
+    WaitPolicy::apply(argv);
     const int threads = argc > 1 ? std::atoi(argv[1]) : 2;
     const int repetitions = argc > 2 ? std::atoi(argv[2]) : 7;
     omp_set_num_threads(threads);

@@ -28,5 +28,3 @@ static void BM_UpdateWorldMatrix(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * (nodes + 1));
 }
 BENCHMARK(BM_UpdateWorldMatrix)->Arg(5)->Arg(1000);
-
-BENCHMARK_MAIN();

@@ -79,5 +79,3 @@ void sceneArguments(benchmark::internal::Benchmark* benchmark)
 // scene: the row of the scene list (ScenePreset::all()); each run carries the
 // scene's label and particle count.
 BENCHMARK(BM_Step)->Apply(sceneArguments)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-BENCHMARK_MAIN();

@@ -265,5 +265,3 @@ BENCHMARK(BM_Sample80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisec
 BENCHMARK(BM_SampleByNode80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SampleFlat80)->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Walk80)->UseRealTime()->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -1,3 +1,4 @@
+#include "app/WaitPolicy.h"
 #include "surface/FluidSurface.h"
 #include "fluid/SPH.h"
 #include "scene/Simulation.h"
@@ -99,6 +100,8 @@ std::pair<double, double> surfaceTimes(Fluid& fluid)
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP workers wait as in the program's own runs.
+    WaitPolicy::apply(argv);
     if (argc < 3) {
         std::fprintf(stderr, "usage: bench_sweep <particles.dat> <surface.dat>\n");
         return 2;

@@ -1,13 +1,9 @@
 #include <openvdb/openvdb.h>
-#include <openvdb/tools/ChangeBackground.h>
 #include <openvdb/tools/Dense.h>
-#include <openvdb/tools/MeshToVolume.h>
 #include <openvdb/tools/SignedFloodFill.h>
-#include <openvdb/tree/LeafManager.h>
 
 #include "export/LiquidVdbWriter.h"
 
-#include "export/FluidDensityField.h"
 #include "export/VdbArchive.h"
 #include "fluid/SPH.h"
 #include "fluid/SurfaceField.h"
@@ -52,47 +48,77 @@ float sampledField(const SurfacePolygonizer& surface, const QVector3D& point)
     return sum;
 }
 
+// A voxel's centre in the fluid's own frame.
+QVector3D fluidPoint(const openvdb::math::Transform& transform, const Coord& voxel, const QMatrix4x4& toFluid)
+{
+    const openvdb::Vec3d centre = transform.indexToWorld(voxel);
+    return toFluid.map(QVector3D(float(centre.x()), float(centre.y()), float(centre.z())));
+}
+
 // The signed distance to the polygoniser's triangles, negative inside.
 // OpenVDB's own level sets from meshes tell inside from outside by filling
 // in from the outside, which would fill the bubbles that the surface
 // encloses; here the distance comes from the triangles and the side from
-// the sampled field, so that a bubble stays a hole.
+// the sampled field, so that a bubble stays a hole. The triangles in index
+// space, their distances and the level set's values go to the scratch that
+// the writer keeps from frame to frame.
 FloatGrid::Ptr levelSet(const SPH& fluid, const SurfacePolygonizer& surface, const openvdb::math::Transform& transform,
-                        float background)
+                        float background, std::vector<float>& corners, SurfaceDistanceBand& band,
+                        std::vector<float>& levels)
 {
-    // The triangle soup, mapped to the world and on to the grid's index
-    // space: vertex k of triangle t is 3t + k.
     const QMatrix4x4 frame = fluid.worldMatrix();
-    const int count = surface.vertexCount();
+    const int count = surface.vertexCount() / 3 * 3;
     if (count < 3)
         return FloatGrid::create(background);
-    std::vector<openvdb::Vec3s> points(static_cast<size_t>(count));
-    std::vector<openvdb::Vec3I> triangles(static_cast<size_t>(count / 3));
+
+    // The triangle soup, mapped to the world and on to the grid's index
+    // space: vertex k of triangle t is 3t + k.
+    corners.resize(3 * size_t(count));
     const QVector3D* vertices = surface.vertices().constData();
+    float* corner = corners.data();
+#pragma omp parallel for schedule(static)
     for (int v = 0; v < count; ++v) {
         const QVector3D p = frame.map(vertices[v]);
-        points[size_t(v)] = openvdb::Vec3s(transform.worldToIndex(openvdb::Vec3d(p.x(), p.y(), p.z())));
+        const openvdb::Vec3d index = transform.worldToIndex(openvdb::Vec3d(p.x(), p.y(), p.z()));
+        for (int a = 0; a < 3; ++a)
+            corner[3 * size_t(v) + size_t(a)] = float(index[a]);
     }
-    for (size_t t = 0; t < triangles.size(); ++t)
-        triangles[t] = openvdb::Vec3I(openvdb::Index32(3 * t), openvdb::Index32(3 * t + 1), openvdb::Index32(3 * t + 2));
-    const openvdb::tools::QuadAndTriangleDataAdapter<openvdb::Vec3s, openvdb::Vec3I> mesh(points, triangles);
-    FloatGrid::Ptr grid = openvdb::tools::meshToVolume<FloatGrid>(
-        mesh, transform, LiquidVdbWriter::halfWidth, LiquidVdbWriter::halfWidth, openvdb::tools::UNSIGNED_DISTANCE_FIELD);
+    const float halfWidth = LiquidVdbWriter::halfWidth;
+    band.measure(corner, count / 3, halfWidth);
+    const int* lower = band.lowerCorner();
+    const int* extent = band.size();
+    if (extent[0] == 0)
+        return FloatGrid::create(background);
 
-    // Sign each distance by the side of the surface its voxel lies on.
+    // Distances in metres within the band, as OpenVDB's own narrow bands
+    // take them: active where nearer than the band's width, and negative
+    // where the sampled field says the voxel lies inside.
+    const float voxel = float(transform.voxelSize()[0]);
+    const float width = halfWidth * voxel;
     const QMatrix4x4 toFluid = frame.inverted();
-    openvdb::tree::LeafManager<openvdb::FloatTree> leaves(grid->tree());
-    leaves.foreach ([&](openvdb::FloatTree::LeafNodeType& leaf, size_t) {
-        for (auto value = leaf.beginValueOn(); value; ++value) {
-            const openvdb::Vec3d centre = transform.indexToWorld(value.getCoord());
-            const QVector3D local = toFluid.map(QVector3D(float(centre.x()), float(centre.y()), float(centre.z())));
-            if (sampledField(surface, local) > 0.0f)
-                value.setValue(-value.getValue());
+    const float* squared = band.squaredDistances().data();
+    levels.resize(band.squaredDistances().size());
+    float* level = levels.data();
+#pragma omp parallel for schedule(static)
+    for (int x = 0; x < extent[0]; ++x)
+        for (int y = 0; y < extent[1]; ++y) {
+            const size_t row = (size_t(x) * size_t(extent[1]) + size_t(y)) * size_t(extent[2]);
+            for (int z = 0; z < extent[2]; ++z) {
+                const float distance = std::sqrt(squared[row + size_t(z)]) * voxel;
+                float value = background;
+                if (distance < width) {
+                    const Coord at(lower[0] + x, lower[1] + y, lower[2] + z);
+                    value = sampledField(surface, fluidPoint(transform, at, toFluid)) > 0.0f ? -distance : distance;
+                }
+                level[row + size_t(z)] = value;
+            }
         }
-    });
-    openvdb::tools::changeBackground(grid->tree(), background);
-    // Inactive voxels take the side of the band around them: inside,
-    // -background.
+    // The background stays inactive; inactive voxels then take the side of
+    // the band around them: inside, -background.
+    FloatGrid::Ptr grid = FloatGrid::create(background);
+    const CoordBBox box(Coord(lower[0], lower[1], lower[2]),
+                        Coord(lower[0] + extent[0] - 1, lower[1] + extent[1] - 1, lower[2] + extent[2] - 1));
+    openvdb::tools::copyFromDense(openvdb::tools::Dense<float, openvdb::tools::LayoutZYX>(box, level), *grid, 0.0f);
     openvdb::tools::signedFloodFill(grid->tree());
     return grid;
 }
@@ -111,7 +137,8 @@ void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygon
     const double voxel = voxelSize(polygonizer);
     const openvdb::math::Transform::Ptr transform = openvdb::math::Transform::createLinearTransform(voxel);
 
-    FloatGrid::Ptr surface = levelSet(fluid, polygonizer, *transform, float(voxel * double(halfWidth)));
+    FloatGrid::Ptr surface =
+        levelSet(fluid, polygonizer, *transform, float(voxel * double(halfWidth)), corners, band, levels);
     surface->setTransform(transform);
     surface->setGridClass(openvdb::GRID_LEVEL_SET);
     surface->setName("surface");
@@ -143,25 +170,24 @@ void LiquidVdbWriter::encode(const SPH& fluid, const SurfacePolygonizer& polygon
         }
         const CoordBBox box(lowIndex, highIndex);
         const Coord extent = box.dim();
-        samples.resize(size_t(box.volume()));
 
-        // Sample at every voxel centre of the box, in the fluid's own frame.
-        // The dense layout has z fastest, then y, then x.
+        // The field at every voxel centre of the box, in the fluid's own
+        // frame. The dense layout has z fastest, then y, then x.
         const QMatrix4x4 toFluid = frame.inverted();
-        const FluidDensityField field(fluid);
-        float* values = samples.data();
+        centres.resize(size_t(box.volume()));
+        QVector3D* centre = centres.data();
         const int planes = extent.x();
-#pragma omp parallel for schedule(guided, 1)
+#pragma omp parallel for schedule(static)
         for (int x = 0; x < planes; ++x) {
-            float* plane = values + size_t(x) * size_t(extent.y()) * size_t(extent.z());
+            QVector3D* plane = centre + size_t(x) * size_t(extent.y()) * size_t(extent.z());
             for (int y = 0; y < extent.y(); ++y)
-                for (int z = 0; z < extent.z(); ++z) {
-                    const openvdb::Vec3d centre =
-                        transform->indexToWorld(Coord(lowIndex.x() + x, lowIndex.y() + y, lowIndex.z() + z));
-                    const QVector3D world(float(centre.x()), float(centre.y()), float(centre.z()));
-                    plane[size_t(y) * size_t(extent.z()) + size_t(z)] = field.relativeDensity(toFluid.map(world));
-                }
+                for (int z = 0; z < extent.z(); ++z)
+                    plane[size_t(y) * size_t(extent.z()) + size_t(z)] =
+                        fluidPoint(*transform, Coord(lowIndex.x() + x, lowIndex.y() + y, lowIndex.z() + z), toFluid);
         }
+        field.capture(fluid);
+        field.sample(centres, samples);
+        float* values = samples.data();
         // Zero, the background, stays inactive.
         const openvdb::tools::Dense<float, openvdb::tools::LayoutZYX> dense(box, values);
         openvdb::tools::copyFromDense(dense, *density, 0.0f);

@@ -2,6 +2,8 @@
 #define LUMEQ_LIQUIDVDBWRITER_H
 
 #include "export/ExportBuffer.h"
+#include "export/FluidDensityField.h"
+#include "export/SurfaceDistanceBand.h"
 
 #include <QString>
 
@@ -38,8 +40,15 @@ public:
 
 private:
     ExportBuffer buffer;
-    // The field at the voxel centres of the fog's box, kept from frame to
-    // frame.
+    // Kept from frame to frame: the surface's triangles in the grid's index
+    // space, their distances and the level set's values on the band's box;
+    // the particles the fog is summed from, the voxel centres of the fog's
+    // box in the fluid's frame and the field there.
+    std::vector<float> corners;
+    SurfaceDistanceBand band;
+    std::vector<float> levels;
+    FluidDensityField field;
+    std::vector<QVector3D> centres;
     std::vector<float> samples;
     QString error;
 };

@@ -37,7 +37,7 @@ void Pusher::advance(float dt)
     }
 }
 
-bool Pusher::pushOut(QVector3D& position, QVector3D& velocity) const
+bool Pusher::pushOut(QVector3D& position, QVector3D& velocity, float standOff) const
 {
     const QVector3D offset = position - ballCentre;
     const float distance = offset.length();
@@ -45,7 +45,7 @@ bool Pusher::pushOut(QVector3D& position, QVector3D& velocity) const
         return false;
     // From the very centre, any way out will do: up.
     const QVector3D n = distance > 0.0f ? offset / distance : QVector3D(0.0f, 1.0f, 0.0f);
-    position = ballCentre + (size + 0.001f) * n;
+    position = ballCentre + (size + standOff) * n;
     // v - ((v - vb) . n) n where the particle moves into the ball
     const float closing = QVector3D::dotProduct(velocity - ballVelocity, n);
     if (closing < 0.0f)

@@ -21,10 +21,10 @@ public:
     // Moves the ball by one step towards its target.
     void advance(float dt);
 
-    // A particle inside the ball goes to 1 mm outside its surface, and the
-    // part of its velocity towards the ball's centre becomes the ball's.
+    // A particle inside the ball goes to `standOff` outside its surface, and
+    // the part of its velocity towards the ball's centre becomes the ball's.
     // Returns whether it was inside.
-    bool pushOut(QVector3D& position, QVector3D& velocity) const;
+    bool pushOut(QVector3D& position, QVector3D& velocity, float standOff) const;
 
     const QVector3D& centre() const { return ballCentre; }
     const QVector3D& velocity() const { return ballVelocity; }

@@ -16,7 +16,7 @@ SPH::SPH(const FluidParameters& parameters, const PlacedShape& container, const 
     , store(startingPositions.size())
     , neighbourGrid(boundsAround(container.boundingBox()), parameters.gridCells[0], parameters.gridCells[1],
                     parameters.gridCells[2], parameters.smoothingLength)
-    , wallSet(container, ball)
+    , wallSet(container, ball, wallStandOff(spacingOf(fluidVolume, startingPositions.size())))
     , solver(parameters.solver == FluidParameters::Solver::Dfsph
                  ? std::unique_ptr<Solver>(std::make_unique<DfsphSolver>(neighbourGrid, parameters))
                  : std::unique_ptr<Solver>(std::make_unique<WcsphSolver>(neighbourGrid)))
@@ -25,13 +25,23 @@ SPH::SPH(const FluidParameters& parameters, const PlacedShape& container, const 
     seedParticles(startingPositions, fluidVolume);
     const int count = std::max(1, startingPositions.size());
     particleMass = fluidVolume * params.restDensity / float(count);
-    spacing = float(std::cbrt(double(fluidVolume) / double(count)));
+    spacing = spacingOf(fluidVolume, startingPositions.size());
     particleCap = 4 * startingPositions.size();
     setPourRate(float(count) / 10.0f);
     tapPoint = findTapCentre();
 }
 
 SPH::~SPH() = default;
+
+float SPH::spacingOf(float fluidVolume, int count)
+{
+    return float(std::cbrt(double(fluidVolume) / double(std::max(1, count))));
+}
+
+float SPH::wallStandOff(float spacing)
+{
+    return std::min(0.001f, spacing / 20.0f);
+}
 
 BoundingBox SPH::fluidBounds() const
 {
@@ -113,6 +123,13 @@ void SPH::placeParticle(int index, const QVector3D& position, const QVector3D& v
     ++changes;
 }
 
+void SPH::setOrigin(const QVector3D& origin)
+{
+    originMatrix.setToIdentity();
+    if (!origin.isNull())
+        originMatrix.translate(origin);
+}
+
 QVector3D SPH::localGravity() const
 {
     // Only the 3x3 part acts on a direction; translation is ignored.
@@ -159,7 +176,9 @@ void SPH::setPouring(bool on)
 
 void SPH::setPourRate(float particlesPerSecond)
 {
-    pourTap = Tap(spacing, particlesPerSecond, 1.0f);
+    // No layer point beyond the container's box could pour.
+    const BoundingBox box = wallSet.container().boundingBox();
+    pourTap = Tap(spacing, particlesPerSecond, 1.0f, (box.max() - box.min()).length());
     layerPoints.reserve(size_t(pourTap.layerSize()));
 }
 

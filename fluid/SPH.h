@@ -73,10 +73,14 @@ public:
     // it, and gravity turns the other way in the fluid's frame.
     QMatrix4x4& frame() { return frameMatrix; }
     const QMatrix4x4& frame() const { return frameMatrix; }
-    // The frame composed under the world's own identity placement, as the
-    // drawing's scene graph composes it: what files and pictures map the
-    // particles by.
-    QMatrix4x4 worldMatrix() const { return QMatrix4x4() * frameMatrix; }
+    // Where the fluid's frame is centred in the world before it turns: the
+    // fluid steps about its own origin, and only drawing and files move it
+    // there. Zero unless set.
+    void setOrigin(const QVector3D& origin);
+    QVector3D origin() const { return originMatrix.column(3).toVector3D(); }
+    // The frame moved to the origin, as the drawing's scene graph composes
+    // it: what files and pictures map the particles by.
+    QMatrix4x4 worldMatrix() const { return originMatrix * frameMatrix; }
     // Gravity in the fluid's own frame for the present frame.
     QVector3D localGravity() const;
 
@@ -124,6 +128,11 @@ public:
     // The distance between neighbouring particles at rest: the cube root
     // of a particle's volume.
     float particleSpacing() const { return spacing; }
+    static float spacingOf(float fluidVolume, int count);
+    // How far from a wall a stopped particle stays: 1 mm, or a twentieth
+    // of the spacing where that is less, so that a small container's walls
+    // never hold the liquid off by more than a sliver of a particle.
+    static float wallStandOff(float spacing);
     // Where the ray from `origin` along `direction` first meets a
     // particle's sphere as drawn: its parameter t >= 0; false if it meets
     // none.
@@ -163,6 +172,7 @@ private:
     FluidParameters params;
     SphKernels kernelSet;
     QMatrix4x4 frameMatrix;
+    QMatrix4x4 originMatrix;
     ParticleStore store;
     NeighbourGrid neighbourGrid;
     Pusher ball;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-Tap::Tap(float spacing, float rate, float speed)
+Tap::Tap(float spacing, float rate, float speed, float reach)
     : pitch(spacing)
     , particlesPerSecond(rate)
     , streamSpeed(speed)
@@ -11,10 +11,14 @@ Tap::Tap(float spacing, float rate, float speed)
     // One layer leaves every spacing / speed seconds, so it holds the
     // particles of that much time.
     // A product that lands a rounding above a whole number is that number.
-    const int count = std::max(1, int(std::ceil(double(rate) * double(spacing) / double(speed) - 1e-6)));
+    const double wanted = std::ceil(double(rate) * double(spacing) / double(speed) - 1e-6);
+    const int count = int(std::clamp(wanted, 1.0, 1e9));
     // Triangular lattice points, sorted by distance from the centre and
     // then by angle, so that every layer is the same.
-    const int rings = int(std::ceil(std::sqrt(double(count)))) + 2;
+    // Rows of the lattice are sqrt(3/4) spacings apart, so no point beyond
+    // `reach` lies more than reach / (sqrt(3/4) spacing) rows out.
+    const double rowsInReach = std::ceil(double(reach) / (std::sqrt(0.75) * double(spacing)));
+    const int rings = int(std::min(std::ceil(std::sqrt(double(count))), rowsInReach)) + 2;
     struct Point
     {
         int ring;     // squared distance in spacings: i^2 + ij + j^2
@@ -26,6 +30,8 @@ Tap::Tap(float spacing, float rate, float speed)
         for (int i = -rings; i <= rings; ++i) {
             const double x = double(i) + 0.5 * double(j);
             const double y = double(j) * std::sqrt(0.75);
+            if (std::hypot(x, y) * double(spacing) > double(reach))
+                continue;
             points.push_back({ i * i + i * j + j * j, std::atan2(y, x), float(x * double(spacing)),
                                float(y * double(spacing)) });
         }

@@ -3,17 +3,21 @@
 
 #include <QVector3D>
 
+#include <limits>
 #include <vector>
 
 // A tap that pours liquid in: a disc that emits layers of particles, one
 // particle spacing apart, moving at `speed` along the pour direction, at
 // `rate` particles per second of liquid time. The layer holds as many
 // points as one spacing of stream at that rate needs, on a triangular
-// lattice of the particle spacing, nearest the centre first.
+// lattice of the particle spacing, nearest the centre first, and none
+// farther from the centre than `reach`: a point the container cannot hold
+// would never pour, and a slow stream into a large container would
+// otherwise ask for a layer wider than the container.
 class Tap
 {
 public:
-    Tap(float spacing, float rate, float speed);
+    Tap(float spacing, float rate, float speed, float reach = std::numeric_limits<float>::infinity());
 
     float spacing() const { return pitch; }
     float rate() const { return particlesPerSecond; }

@@ -15,9 +15,10 @@ const int maxCollisionsPerStep = 16;
 
 }
 
-Walls::Walls(const PlacedShape& container, const Pusher& ball)
+Walls::Walls(const PlacedShape& container, const Pusher& ball, float standOff)
     : containerPlacement(container)
     , pusher(ball)
+    , gap(standOff)
 {
 }
 
@@ -49,7 +50,7 @@ void Walls::move(QVector3D& position, QVector3D& velocity, QVector3D displacemen
     }
     position += displacement;
     if (pusher.isActive())
-        pusher.pushOut(position, velocity);
+        pusher.pushOut(position, velocity, gap);
     keepOffWalls(start, position, velocity);
 }
 

@@ -20,8 +20,9 @@ class Pusher;
 class Walls
 {
 public:
-    // The ball is asked whether it is held at every move.
-    Walls(const PlacedShape& container, const Pusher& ball);
+    // The ball is asked whether it is held at every move. A stopped
+    // particle stays `standOff` metres from a wall.
+    Walls(const PlacedShape& container, const Pusher& ball, float standOff);
 
     // A solid the particles stay out of, placed in the liquid's frame.
     void addObstacle(const PlacedShape& obstacle);
@@ -48,7 +49,7 @@ private:
 
     PlacedShape containerPlacement;
     const Pusher& pusher;
-    float gap = 0.001f;
+    float gap;
     std::vector<PlacedShape> obstacleShapes;
     // Each obstacle's placed box, widened by twice the stand-off: motions
     // that stay clear of it skip the obstacle.

@@ -25,7 +25,7 @@ FluidNode::FluidNode(AbstractObject* parent, SPH& fluid, FluidSurface& surface)
 
 void FluidNode::updateWorldMatrix()
 {
-    localMatrix() = liquid.frame();
+    localMatrix() = liquid.worldMatrix();
     AbstractObject::updateWorldMatrix();
 }
 

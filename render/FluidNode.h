@@ -22,7 +22,8 @@ class FluidNode : public AbstractObject
 public:
     FluidNode(AbstractObject* parent, SPH& fluid, FluidSurface& surface);
 
-    // Takes the fluid's frame as the node's local matrix first.
+    // Takes the fluid's frame, placed in the world, as the node's local
+    // matrix first.
     void updateWorldMatrix() override;
     void draw(ShaderProgram* program) override;
 

@@ -17,8 +17,8 @@ Scene::Scene(const ScenePreset& preset)
         liquidNode.addObstacle(obstacleNodes.back().get());
     }
     for (size_t k = 0; k < obstacleNodes.size(); ++k)
-        obstacleNodes[k]->localMatrix() = preset.obstacles[k].placement();
-    containerNode.localMatrix() = preset.container.placement();
+        obstacleNodes[k]->localMatrix() = preset.placementInLiquid(preset.obstacles[k]);
+    containerNode.localMatrix() = preset.placementInLiquid(preset.container);
 
     skyBox.localMatrix().scale(100.0f);
     sceneCamera.localMatrix() = preset.cameraPlacement();

@@ -12,6 +12,22 @@ int JsonSourceMap::offset(const QString& path, bool name) const
     return (name ? names : values).value(path, -1);
 }
 
+QString JsonSourceMap::written(const QString& path) const
+{
+    const int start = values.value(path, -1);
+    const int end = valueEnds.value(path, -1);
+    if (start < 0 || end <= start)
+        return QString();
+    return QString::fromUtf8(source.mid(start, end - start)).trimmed();
+}
+
+int JsonSourceMap::lineOf(const QByteArray& text, int offset)
+{
+    int line = 1, column = 1;
+    lineAndColumn(text, offset, line, column);
+    return line;
+}
+
 void JsonSourceMap::lineAndColumn(const QByteArray& text, int offset, int& line, int& column)
 {
     line = 1;
@@ -64,7 +80,11 @@ void JsonSourceMap::value(const QString& path)
         while (at < source.size() && source[at] != '}') {
             const int nameAt = at;
             const QString member = string();
-            names.insert(prefix + member, nameAt);
+            const auto earlier = names.constFind(prefix + member);
+            if (earlier != names.constEnd())
+                repeated.push_back({ prefix + member, earlier.value(), nameAt });
+            else
+                names.insert(prefix + member, nameAt);
             skipSpace();
             ++at; // ':'
             skipSpace();
@@ -96,4 +116,5 @@ void JsonSourceMap::value(const QString& path)
                && source[at] != '\t' && source[at] != '\n' && source[at] != '\r')
             ++at;
     }
+    valueEnds.insert(path, at);
 }

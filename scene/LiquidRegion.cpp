@@ -19,6 +19,17 @@ bool inBox(const BoundingBox& box, const QVector3D& p)
     return true;
 }
 
+// A fraction in [0, 1) from a counter, the same on every thread and run:
+// the finalizer of splitmix64 on the counter, top 53 bits.
+double counterFraction(unsigned long long counter)
+{
+    unsigned long long z = counter * 0x9e3779b97f4a7c15ull + 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    z ^= z >> 31;
+    return double(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
 double boxVolume(const BoundingBox& box)
 {
     const QVector3D size = box.max() - box.min();
@@ -112,6 +123,32 @@ LiquidRegion::Estimate LiquidRegion::estimate(int cellsPerAxis) const
     result.volume = double(inRegion) * cellVolume;
     result.share = inDomain > 0 ? double(inRegion) / double(inDomain) : 0.0;
     result.meetsContainer = inContainer > 0;
+    if (inRegion >= fewestLatticeHits)
+        return result;
+
+    // Few lattice points, or none, fell in the region: a thin gap (around
+    // an obstacle that nearly fills the container) can lie between them.
+    // Random points, many more of them, find it.
+    long long drawn = 0, inContainerDrawn = 0, inRegionDrawn = 0;
+#pragma omp parallel for schedule(static) reduction(+ : drawn, inContainerDrawn, inRegionDrawn)
+    for (int k = 0; k < randomSamples; ++k) {
+        const unsigned long long first = 3ull * unsigned(k);
+        const QVector3D p(float(double(domain.min().x()) + double(size.x()) * counterFraction(first)),
+                          float(double(domain.min().y()) + double(size.y()) * counterFraction(first + 1)),
+                          float(double(domain.min().z()) + double(size.z()) * counterFraction(first + 2)));
+        const bool drawable = boxes.empty() ? container.contains(p) : inBoxes(p, boxes.size());
+        if (!drawable)
+            continue;
+        ++drawn;
+        if (!container.contains(p))
+            continue;
+        ++inContainerDrawn;
+        if (belowFill(p) && !inObstacle(p))
+            ++inRegionDrawn;
+    }
+    result.volume = double(inRegionDrawn) / double(randomSamples) * boxVolume(domain);
+    result.share = drawn > 0 ? double(inRegionDrawn) / double(drawn) : 0.0;
+    result.meetsContainer = result.meetsContainer || inContainerDrawn > 0;
     return result;
 }
 

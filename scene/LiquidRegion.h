@@ -29,7 +29,10 @@ public:
     // Counted on a lattice of cell centres over the box where points are
     // drawn from: the region's volume, the share of the drawing domain
     // (the container, or the union of the boxes) that it takes, and
-    // whether any of the domain lies in the container at all.
+    // whether any of the domain lies in the container at all. When fewer
+    // than fewestLatticeHits lattice points fall in the region, it is
+    // counted again from randomSamples points spread over the same box,
+    // so that a region of 0.01 % of the domain still gets about a hundred.
     struct Estimate
     {
         double volume = 0.0;
@@ -37,6 +40,8 @@ public:
         bool meetsContainer = false;
     };
     Estimate estimate(int cellsPerAxis = 48) const;
+    static constexpr long long fewestLatticeHits = 1000;
+    static constexpr int randomSamples = 1 << 20;
 
     // `count` points drawn uniformly from the region with std::rand(),
     // which the caller seeds: points of the container (or of the boxes)

@@ -1,13 +1,17 @@
 #include "scene/SceneFile.h"
 
 #include "Geometry/Geometry.h"
+#include "Geometry/InputFile.h"
 #include "Geometry/MeshReader.h"
 #include "Geometry/PlacedShape.h"
 #include "Geometry/TriangleMesh.h"
 #include "fluid/SPH.h"
 #include "scene/JsonSourceMap.h"
+#include "scene/JsonSyntax.h"
 #include "scene/LiquidRegion.h"
 #include "scene/ScenePreset.h"
+#include "scene/SceneMemory.h"
+#include "scene/SceneSizes.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +19,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace {
 
-// Grids larger than these would take gigabytes for their lists.
-const unsigned maximumCellsPerAxis = 1024;
-const double maximumCells = 67108864.0; // 2^26
-const int maximumReach = 8;
 // Below this share of the container (or boxes) the starting points would
 // take too many draws to find.
 const double smallestShare = 1e-4;
@@ -33,16 +35,19 @@ const double smallestShare = 1e-4;
 // it: the count's own error.
 const double roomSlack = 0.01;
 
-// The built-in scenes' proportions, which the defaults keep: h for a
-// particle of 0.5 / 3000 m^3, cells of 2/3 h in the neighbour grid and of
-// 4/9 h in the polygoniser's, and the longest step 0.01 s for h = 0.09 m.
-const double referenceH = 0.09;
-const double referenceParticleVolume = 0.5 / 3000.0;
-const double gridCellPerH = 0.06 / 0.09;
-const double surfaceCellPerH = 0.04 / 0.09;
+// The built-in scenes' longest step, 0.01 s for h = 0.09 m.
 const double stepPerH = 0.01 / 0.09;
 
-const double infinity = std::numeric_limits<double>::infinity();
+// The ranges of what a scene file gives. Sizes and places keep the
+// geometry's single-precision matrices exact enough to invert; the
+// liquid's constants stay far inside what a float holds, so that the
+// steps' products of them do too.
+const double smallestPositive = 1e-30;
+const double largestConstant = 1e30;
+const double smallestScale = 1e-6;
+const double largestScale = 1e6;
+const double farthestPosition = 1e7;
+const double largestTurn = 360.0;
 
 int editDistance(const QString& a, const QString& b)
 {
@@ -67,12 +72,40 @@ QString quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-// A number as a user would write it: seven digits, so that a value that
-// went through a float shows without its rounding.
+// A number the program derived or a bound: seven digits, so that a value
+// that went through a float shows without its rounding. Numbers the user
+// wrote are shown as written (Reader::written).
 QString shown(double value)
 {
     return QString::number(value, 'g', 7);
 }
+
+// A bound of a range as the docs write it: whole numbers up to ten
+// million in full, others as powers of ten.
+QString bound(double value)
+{
+    if (value == std::floor(value) && std::fabs(value) <= 1e7)
+        return QString::number(qlonglong(value));
+    QString text = QString::number(value, 'g', 7);
+    text.replace(QStringLiteral("e+"), QStringLiteral("e"));
+    text.replace(QRegularExpression(QStringLiteral("e(-?)0+")), QStringLiteral("e\\1"));
+    return text;
+}
+
+struct Range
+{
+    double lowest;
+    double highest;
+    bool lowestIncluded = true;
+
+    bool holds(double x) const { return (lowestIncluded ? x >= lowest : x > lowest) && x <= highest; }
+    QString text() const
+    {
+        if (lowestIncluded)
+            return QStringLiteral("from %1 to %2").arg(bound(lowest), bound(highest));
+        return QStringLiteral("more than %1 and at most %2").arg(bound(lowest), bound(highest));
+    }
+};
 
 // Checks one scene file's JSON and fills in a preset. Every check that
 // fails sets `error` and returns false, and nothing after it runs.
@@ -97,16 +130,20 @@ private:
     // "obstacles/0/scale" as a user reads it: "obstacles[0].scale".
     static QString display(const QString& where);
     bool fail(const QString& where, const QString& what, bool atName = false);
+    bool failAt(int offset, const QString& where, const QString& what);
+    // The value at `where` as the file spells it.
+    QString written(const QString& where, double value) const;
     bool keys(const QJsonObject& object, const QString& where, const QString& kind);
     bool object(const QJsonValue& value, const QString& where, QJsonObject& result);
     // A top-level object that may be left out ("fluid", "physics",
     // "camera"), its keys checked; empty when left out.
     bool section(const QJsonObject& root, const QString& name, QJsonObject& result);
-    bool number(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
-                bool lowestIncluded, float& result, const char* unit = "");
+    bool number(const QJsonObject& object, const QString& where, const char* key, const Range& range,
+                float& result, const char* unit = "");
     bool integer(const QJsonObject& object, const QString& where, const char* key, double lowest, double highest,
                  long long& result);
-    bool vector(const QJsonValue& value, const QString& where, bool positive, QVector3D& result);
+    bool vector(const QJsonValue& value, const QString& where, const Range& range, QVector3D& result,
+                const char* unit = "");
     bool cells(const QJsonObject& object, const QString& where, const char* key, std::array<unsigned, 3>& result,
                bool& given);
     bool shape(const QJsonValue& value, const QString& where, ShapeDescription& result);
@@ -126,6 +163,9 @@ private:
     QString prereadFile;
     const TriangleMesh* preread;
     JsonSourceMap map;
+    // The meshes this scene has read, by file and fit (false: as read): a
+    // file that several shapes name is read once.
+    std::map<std::pair<QString, bool>, std::shared_ptr<const TriangleMesh>> meshes;
 };
 
 QString Reader::display(const QString& where)
@@ -151,6 +191,11 @@ bool Reader::fail(const QString& where, const QString& what, bool atName)
         at = cut < 0 ? QString() : at.left(cut);
         offset = map.offset(at);
     }
+    return failAt(offset, where, what);
+}
+
+bool Reader::failAt(int offset, const QString& where, const QString& what)
+{
     int line = 1, column = 1;
     JsonSourceMap::lineAndColumn(text, std::max(offset, 0), line, column);
     const QString subject = display(where);
@@ -160,6 +205,12 @@ bool Reader::fail(const QString& where, const QString& what, bool atName)
                 .arg(column)
                 .arg(subject.isEmpty() ? QString() : subject + QStringLiteral(": "), what);
     return false;
+}
+
+QString Reader::written(const QString& where, double value) const
+{
+    const QString spelled = map.written(where);
+    return spelled.isEmpty() ? shown(value) : spelled;
 }
 
 bool Reader::keys(const QJsonObject& object, const QString& where, const QString& kind)
@@ -201,8 +252,8 @@ bool Reader::section(const QJsonObject& root, const QString& name, QJsonObject& 
     return object(root.value(name), name, result) && keys(result, name, name);
 }
 
-bool Reader::number(const QJsonObject& object, const QString& where, const char* key, double lowest,
-                    double highest, bool lowestIncluded, float& result, const char* unit)
+bool Reader::number(const QJsonObject& object, const QString& where, const char* key, const Range& range,
+                    float& result, const char* unit)
 {
     const QString name = QLatin1String(key);
     if (!object.contains(name))
@@ -212,17 +263,8 @@ bool Reader::number(const QJsonObject& object, const QString& where, const char*
     if (!value.isDouble())
         return fail(at, QStringLiteral("must be a number"));
     const double x = value.toDouble();
-    const bool low = lowestIncluded ? x < lowest : x <= lowest;
-    // The value must also survive the trip to float.
-    if (low || x > highest || !std::isfinite(float(x))) {
-        QString range;
-        if (highest == infinity)
-            range = QStringLiteral("%1 %2").arg(lowestIncluded ? QStringLiteral("at least") : QStringLiteral("more than"),
-                                               shown(lowest));
-        else
-            range = QStringLiteral("from %1 to %2").arg(shown(lowest), shown(highest));
-        return fail(at, QStringLiteral("%1 is out of range; it must be %2%3").arg(shown(x), range, QLatin1String(unit)));
-    }
+    if (!range.holds(x))
+        return fail(at, QStringLiteral("%1 is out of range; it must be %2%3").arg(written(at, x), range.text(), QLatin1String(unit)));
     result = float(x);
     return true;
 }
@@ -240,14 +282,15 @@ bool Reader::integer(const QJsonObject& object, const QString& where, const char
     const double x = value.toDouble();
     if (x != std::floor(x) || x < lowest || x > highest)
         return fail(at, QStringLiteral("%1 is out of range; it must be a whole number from %2 to %3")
-                            .arg(shown(x))
+                            .arg(written(at, x))
                             .arg(qlonglong(lowest))
                             .arg(qlonglong(highest)));
     result = (long long)x;
     return true;
 }
 
-bool Reader::vector(const QJsonValue& value, const QString& where, bool positive, QVector3D& result)
+bool Reader::vector(const QJsonValue& value, const QString& where, const Range& range, QVector3D& result,
+                    const char* unit)
 {
     const QJsonArray array = value.toArray();
     if (!value.isArray() || array.size() != 3)
@@ -258,10 +301,9 @@ bool Reader::vector(const QJsonValue& value, const QString& where, bool positive
         if (!array[a].isDouble())
             return fail(at, QStringLiteral("must be a number"));
         const double x = array[a].toDouble();
-        if (!std::isfinite(float(x)))
-            return fail(at, QStringLiteral("%1 is not a finite number").arg(shown(x)));
-        if (positive && !(float(x) > 0.0f))
-            return fail(at, QStringLiteral("%1 is out of range; it must be more than 0").arg(shown(x)));
+        if (!range.holds(x))
+            return fail(at, QStringLiteral("%1 is out of range; it must be %2%3")
+                                .arg(written(at, x), range.text(), QLatin1String(unit)));
         v[a] = float(x);
     }
     result = v;
@@ -288,10 +330,10 @@ bool Reader::cells(const QJsonObject& object, const QString& where, const char* 
     for (int a = 0; a < 3; ++a) {
         const double x = list[a].toDouble(-1.0);
         const QString cellAt = value.isArray() ? at + QLatin1Char('/') + QString::number(a) : at;
-        if (!list[a].isDouble() || x != std::floor(x) || x < 1.0 || x > double(maximumCellsPerAxis))
+        if (!list[a].isDouble() || x != std::floor(x) || x < 1.0 || x > double(SceneSizes::maximumCellsPerAxis))
             return fail(cellAt, QStringLiteral("%1 is out of range; it must be a whole number of cells from 1 to %2")
-                                    .arg(list[a].isDouble() ? shown(x) : QStringLiteral("this"))
-                                    .arg(maximumCellsPerAxis));
+                                    .arg(list[a].isDouble() ? written(cellAt, x) : QStringLiteral("this"))
+                                    .arg(SceneSizes::maximumCellsPerAxis));
         result[size_t(a)] = unsigned(x);
     }
     return true;
@@ -332,15 +374,31 @@ bool Reader::shape(const QJsonValue& value, const QString& where, ShapeDescripti
         }
         const QString file = object.value(QStringLiteral("file")).toString();
         described.file = QDir::cleanPath(QDir(folder).absoluteFilePath(file));
-        TriangleMesh mesh;
-        QString why;
-        if (preread && described.file == prereadFile)
-            mesh = *preread;
-        else if (!MeshReader::read(described.file, mesh, why))
-            return fail(fileAt, QStringLiteral("%1: %2").arg(file, why));
-        if (fit)
-            mesh.fitIntoUnitBox();
-        described.mesh = std::make_shared<const TriangleMesh>(std::move(mesh));
+        std::shared_ptr<const TriangleMesh>& known = meshes[{ described.file, fit }];
+        if (!known) {
+            std::shared_ptr<const TriangleMesh>& asRead = meshes[{ described.file, false }];
+            if (!asRead) {
+                TriangleMesh mesh;
+                QString why;
+                // Reading takes at least the file's own size.
+                const qint64 bytes = QFileInfo(described.file).size();
+                if (bytes > SceneMemory::cap())
+                    return fail(fileAt, QStringLiteral("%1: %2 is more than the %3 a scene may take (--max-memory raises it)")
+                                            .arg(file, SceneMemory::bytesText(double(bytes)),
+                                                 SceneMemory::bytesText(double(SceneMemory::cap()))));
+                if (preread && described.file == prereadFile)
+                    mesh = *preread;
+                else if (!MeshReader::read(described.file, mesh, why))
+                    return fail(fileAt, QStringLiteral("%1: %2").arg(file, why));
+                asRead = std::make_shared<const TriangleMesh>(std::move(mesh));
+            }
+            if (fit) {
+                TriangleMesh fitted = *asRead;
+                fitted.fitIntoUnitBox();
+                known = std::make_shared<const TriangleMesh>(std::move(fitted));
+            }
+        }
+        described.mesh = known;
     } else {
         for (const QString& key : { QStringLiteral("file"), QStringLiteral("fit") })
             if (object.contains(key))
@@ -351,19 +409,22 @@ bool Reader::shape(const QJsonValue& value, const QString& where, ShapeDescripti
 
     const QJsonValue scale = object.value(QStringLiteral("scale"));
     const QString scaleAt = where + QStringLiteral("/scale");
+    const Range scales { smallestScale, largestScale };
     if (scale.isDouble()) {
         const double s = scale.toDouble();
-        if (!(float(s) > 0.0f) || !std::isfinite(float(s)))
-            return fail(scaleAt, QStringLiteral("%1 is out of range; it must be more than 0").arg(shown(s)));
+        if (!scales.holds(s))
+            return fail(scaleAt, QStringLiteral("%1 is out of range; it must be %2").arg(written(scaleAt, s), scales.text()));
         described.scale = QVector3D(float(s), float(s), float(s));
-    } else if (!scale.isUndefined() && !vector(scale, scaleAt, true, described.scale)) {
+    } else if (!scale.isUndefined() && !vector(scale, scaleAt, scales, described.scale)) {
         return false;
     }
     if (object.contains(QStringLiteral("rotation"))
-        && !vector(object.value(QStringLiteral("rotation")), where + QStringLiteral("/rotation"), false, described.rotation))
+        && !vector(object.value(QStringLiteral("rotation")), where + QStringLiteral("/rotation"),
+                   { -largestTurn, largestTurn }, described.rotation, " degrees"))
         return false;
     if (object.contains(QStringLiteral("position"))
-        && !vector(object.value(QStringLiteral("position")), where + QStringLiteral("/position"), false, described.position))
+        && !vector(object.value(QStringLiteral("position")), where + QStringLiteral("/position"),
+                   { -farthestPosition, farthestPosition }, described.position, " m"))
         return false;
     result = described;
     return true;
@@ -378,14 +439,16 @@ bool Reader::box(const QJsonValue& value, const QString& where, BoundingBox& res
     for (const char* key : { "min", "max" })
         if (!object.contains(QLatin1String(key)))
             return fail(where, QStringLiteral("a box needs \"min\" and \"max\" corners"));
-    if (!vector(object.value(QStringLiteral("min")), where + QStringLiteral("/min"), false, lower)
-        || !vector(object.value(QStringLiteral("max")), where + QStringLiteral("/max"), false, upper))
+    const Range places { -farthestPosition, farthestPosition };
+    if (!vector(object.value(QStringLiteral("min")), where + QStringLiteral("/min"), places, lower, " m")
+        || !vector(object.value(QStringLiteral("max")), where + QStringLiteral("/max"), places, upper, " m"))
         return false;
     for (int a = 0; a < 3; ++a)
         if (!(upper[a] > lower[a]))
             return fail(where + QStringLiteral("/max/") + QString::number(a),
                         QStringLiteral("%1 is not above min's %2: a box must have room on every axis")
-                            .arg(shown(upper[a]), shown(lower[a])));
+                            .arg(written(where + QStringLiteral("/max/") + QString::number(a), double(upper[a])),
+                                 written(where + QStringLiteral("/min/") + QString::number(a), double(lower[a]))));
     result = BoundingBox(lower, upper);
     return true;
 }
@@ -419,11 +482,11 @@ bool Reader::solverKeys(const QJsonObject& fluid, const QJsonObject& physics, Sc
     // The tolerances are written in per cent.
     float densityPercent = 0.01f, divergencePercent = 0.1f;
     long long densityCap = preset.physics.maxDensityIterations, divergenceCap = preset.physics.maxDivergenceIterations;
-    if (!number(physics, p, "densityTolerance", 0.0, 10.0, false, densityPercent, " %")
-        || !number(physics, p, "divergenceTolerance", 0.0, 10.0, false, divergencePercent, " %")
+    if (!number(physics, p, "densityTolerance", { 0.0, 10.0, false }, densityPercent, " %")
+        || !number(physics, p, "divergenceTolerance", { 0.0, 10.0, false }, divergencePercent, " %")
         || !integer(physics, p, "maxDensityIterations", 1.0, 10000.0, densityCap)
         || !integer(physics, p, "maxDivergenceIterations", 1.0, 10000.0, divergenceCap)
-        || !number(physics, p, "cfl", 0.0, 1.0, false, preset.physics.cfl))
+        || !number(physics, p, "cfl", { 0.0, 1.0, false }, preset.physics.cfl))
         return false;
     preset.physics.densityTolerance = float(double(densityPercent) / 100.0);
     preset.physics.divergenceTolerance = float(double(divergencePercent) / 100.0);
@@ -441,6 +504,15 @@ bool Reader::solverKeys(const QJsonObject& fluid, const QJsonObject& physics, Sc
 
 bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 {
+    // The parser keeps the last of a key given twice; the file's writer may
+    // have meant either.
+    if (!map.duplicates().isEmpty()) {
+        const JsonSourceMap::Duplicate& twice = map.duplicates().front();
+        return failAt(twice.second, twice.path,
+                      QStringLiteral("given twice, on lines %1 and %2; give each key once")
+                          .arg(JsonSourceMap::lineOf(text, twice.first))
+                          .arg(JsonSourceMap::lineOf(text, twice.second)));
+    }
     if (!keys(root, QString(), QString()))
         return false;
     ScenePreset preset;
@@ -486,7 +558,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         return false;
     preset.seed = unsigned(seed);
     preset.fill = SceneFile::meshFill;
-    if (!number(fluid, QStringLiteral("fluid"), "fill", 0.0, 1.0, false, preset.fill))
+    if (!number(fluid, QStringLiteral("fluid"), "fill", { 0.0, 1.0, false }, preset.fill))
         return false;
     preset.boxes.clear();
     if (fluid.contains(QStringLiteral("boxes"))) {
@@ -505,7 +577,7 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
         }
     }
     float volume = 0.0f;
-    if (!number(fluid, QStringLiteral("fluid"), "volume", 0.0, infinity, false, volume, " m^3"))
+    if (!number(fluid, QStringLiteral("fluid"), "volume", { smallestPositive, largestConstant }, volume, " m^3"))
         return false;
 
     // physics: the constants first, the sizes once the volume is known
@@ -513,24 +585,35 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     if (!section(root, QStringLiteral("physics"), physics))
         return false;
     const QString p = QStringLiteral("physics");
-    if (!number(physics, p, "viscosity", 0.0, infinity, true, preset.physics.viscosity)
-        || !number(physics, p, "stiffness", 0.0, infinity, false, preset.physics.stiffness)
-        || !number(physics, p, "surfaceTension", 0.0, infinity, true, preset.physics.surfaceTension)
-        || !number(physics, p, "restDensity", 0.0, infinity, false, preset.physics.restDensity, " kg/m^3"))
+    const Range positive { smallestPositive, largestConstant };
+    if (!number(physics, p, "viscosity", { 0.0, largestConstant }, preset.physics.viscosity)
+        || !number(physics, p, "stiffness", positive, preset.physics.stiffness)
+        || !number(physics, p, "surfaceTension", { 0.0, largestConstant }, preset.physics.surfaceTension)
+        || !number(physics, p, "restDensity", positive, preset.physics.restDensity, " kg/m^3"))
         return false;
     if (physics.contains(QStringLiteral("gravity"))
-        && !vector(physics.value(QStringLiteral("gravity")), QStringLiteral("physics/gravity"), false, preset.physics.gravity))
+        && !vector(physics.value(QStringLiteral("gravity")), QStringLiteral("physics/gravity"),
+                   { -largestConstant, largestConstant }, preset.physics.gravity, " m/s^2"))
         return false;
     float h = 0.0f;
-    if (!number(physics, p, "smoothingLength", 0.0, infinity, false, h, " m"))
+    if (!number(physics, p, "smoothingLength", positive, h, " m"))
         return false;
     bool gridGiven = false, surfaceGiven = false;
     if (!cells(physics, p, "gridCells", preset.physics.gridCells, gridGiven)
         || !cells(physics, p, "surfaceCells", preset.physics.surfaceCells, surfaceGiven))
         return false;
-    float longestStep = 0.0f;
-    if (!number(physics, p, "longestStep", 0.0, infinity, false, longestStep, " s"))
-        return false;
+    // Checked against the longest stable step once h is known.
+    const QString longestStepAt = QStringLiteral("physics/longestStep");
+    double longestStep = 0.0;
+    if (physics.contains(QStringLiteral("longestStep"))) {
+        const QJsonValue value = physics.value(QStringLiteral("longestStep"));
+        if (!value.isDouble())
+            return fail(longestStepAt, QStringLiteral("must be a number"));
+        longestStep = value.toDouble();
+        if (!(longestStep > 0.0))
+            return fail(longestStepAt, QStringLiteral("%1 is out of range; it must be more than 0 s")
+                                           .arg(written(longestStepAt, longestStep)));
+    }
     if (!solverKeys(fluid, physics, preset))
         return false;
     const bool dfsph = preset.physics.solver == FluidParameters::Solver::Dfsph;
@@ -546,22 +629,32 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     if (!section(root, QStringLiteral("camera"), camera))
         return false;
     const QString c = QStringLiteral("camera");
-    if (!number(camera, c, "distance", 0.1, 45.0, true, preset.cameraDistance, " m")
-        || !number(camera, c, "elevation", -89.0, 89.0, true, preset.cameraElevation, " degrees")
-        || !number(camera, c, "azimuth", -360.0, 360.0, true, preset.cameraAzimuth, " degrees"))
+    if (!number(camera, c, "distance", { 0.1, 45.0 }, preset.cameraDistance, " m")
+        || !number(camera, c, "elevation", { -89.0, 89.0 }, preset.cameraElevation, " degrees")
+        || !number(camera, c, "azimuth", { -360.0, 360.0 }, preset.cameraAzimuth, " degrees"))
         return false;
+
+    // The meshes' ray scenes are built for the region's count below: their
+    // share of the memory is checked first.
+    SceneMemory::Estimate meshes;
+    meshes.meshes = SceneMemory::estimate(preset).meshes;
+    QString tooMuch;
+    if (!SceneMemory::fits(meshes, tooMuch))
+        return fail(SceneSizes::largestMeshKey(preset), tooMuch);
 
     // Where the liquid starts, and so how much of it there is.
     const std::unique_ptr<Geometry> container = preset.container.makeShape();
-    const PlacedShape placedContainer(container.get(), preset.container.placement());
+    // In the liquid's own frame, centred on the container, as the fluid will
+    // see them: a scene far from the origin is counted as one at it.
+    const PlacedShape placedContainer(container.get(), preset.placementInLiquid(preset.container));
     std::vector<std::unique_ptr<Geometry>> obstacleShapes;
     std::vector<PlacedShape> placedObstacles;
     for (const ShapeDescription& described : preset.obstacles) {
         obstacleShapes.push_back(described.makeShape());
-        placedObstacles.emplace_back(obstacleShapes.back().get(), described.placement());
+        placedObstacles.emplace_back(obstacleShapes.back().get(), preset.placementInLiquid(described));
     }
     const LiquidRegion region(placedContainer, placedObstacles, preset.boxes.empty() ? preset.fill : 1.0f,
-                              preset.boxes);
+                              preset.boxesInLiquid());
     const LiquidRegion::Estimate room = region.estimate();
     const QString regionAt = preset.boxes.empty() ? QStringLiteral("fluid/fill") : QStringLiteral("fluid/boxes");
     if (room.volume <= 0.0) {
@@ -585,54 +678,54 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
 
     // Sizes: h keeps as many neighbours per particle as the built-in
     // scenes have, the cells keep their size relative to h.
-    // A divergence-free liquid's h is twice the particle spacing, where
-    // the cubic spline sums a lattice to its rest density.
-    const double particleVolume = double(preset.fluidVolume) / double(preset.particleCount);
-    preset.physics.smoothingLength =
-        h > 0.0f ? h
-                 : float(dfsph ? FluidParameters::dfsphSmoothingPerSpacing * std::cbrt(particleVolume)
-                               : referenceH * std::cbrt(particleVolume / referenceParticleVolume));
+    SceneSizes::Given given;
+    given.volume = volume > 0.0f;
+    given.smoothingLength = h > 0.0f;
+    given.gridCells = gridGiven;
+    given.surfaceCells = surfaceGiven;
+    given.containerScale = root.value(QStringLiteral("container")).toObject().contains(QStringLiteral("scale"));
+    if (given.smoothingLength)
+        preset.physics.smoothingLength = h;
+    SceneSizes::Fault fault;
     const BoundingBox bounds = SPH::boundsAround(placedContainer.boundingBox());
-    const QVector3D extent = bounds.max() - bounds.min();
-    for (int a = 0; a < 3; ++a) {
-        auto fit = [&](double cellPerH) {
-            const double n = std::round(double(extent[a]) / (cellPerH * double(preset.physics.smoothingLength)));
-            return unsigned(std::clamp(n, 1.0, double(maximumCellsPerAxis)));
-        };
-        if (!gridGiven)
-            preset.physics.gridCells[size_t(a)] = fit(gridCellPerH);
-        if (!surfaceGiven)
-            preset.physics.surfaceCells[size_t(a)] = fit(surfaceCellPerH);
+    if (!SceneSizes::resolve(preset, given, bounds, fault))
+        return fail(fault.key, fault.what);
+
+    // The surface tension the stiffness can hold, once h is known; a
+    // divergence-free liquid is held apart by its pressure solve instead.
+    if (!dfsph && double(preset.physics.surfaceTension) > preset.strongestSurfaceTension()) {
+        const double k = preset.physics.stiffness, sigma = preset.physics.surfaceTension, hh = preset.physics.smoothingLength;
+        const QString what = QStringLiteral("surface tension %1 against stiffness %2 at h = %3 m").arg(shown(sigma), shown(k), shown(hh));
+        if (physics.contains(QStringLiteral("surfaceTension")))
+            return fail(QStringLiteral("physics/surfaceTension"),
+                        QStringLiteral("%1 would squeeze this liquid far past its rest density (%2): at most k h / 8 = %3")
+                            .arg(written(QStringLiteral("physics/surfaceTension"), sigma), what, shown(k * hh / 8.0)));
+        if (physics.contains(QStringLiteral("stiffness")))
+            return fail(QStringLiteral("physics/stiffness"),
+                        QStringLiteral("%1 is too soft to hold this liquid apart (%2): at least 8 sigma / h = %3")
+                            .arg(written(QStringLiteral("physics/stiffness"), k), what, shown(8.0 * sigma / hh)));
+        if (given.smoothingLength)
+            return fail(QStringLiteral("physics/smoothingLength"),
+                        QStringLiteral("%1 m is too short for this liquid (%2): at least 8 sigma / k = %3 m")
+                            .arg(written(QStringLiteral("physics/smoothingLength"), hh), what, shown(8.0 * sigma / k)));
+        return fail(QStringLiteral("fluid/particles"),
+                    QStringLiteral("%1 particles in this container reach h = %2 m, too short for the liquid's surface "
+                                   "tension against its stiffness (%3): h must be at least 8 sigma / k = %4 m; use fewer "
+                                   "particles or a larger container, or set physics.surfaceTension to %5 or less")
+                        .arg(preset.particleCount)
+                        .arg(shown(hh), what, shown(8.0 * sigma / k), shown(k * hh / 8.0)));
     }
-    double gridTotal = 1.0, surfaceTotal = 1.0;
-    for (int a = 0; a < 3; ++a) {
-        gridTotal *= double(preset.physics.gridCells[size_t(a)]);
-        surfaceTotal *= double(preset.physics.surfaceCells[size_t(a)]) + 1.0;
-        const double reach = std::ceil(double(preset.physics.smoothingLength) * double(preset.physics.gridCells[size_t(a)])
-                                       / double(extent[a]));
-        if (reach > maximumReach)
-            return fail(gridGiven ? QStringLiteral("physics/gridCells") : QStringLiteral("physics/smoothingLength"),
-                        QStringLiteral("h of %1 m spans %2 grid cells; at most %3 are allowed (fewer cells or a "
-                                       "smaller smoothing length)")
-                            .arg(shown(preset.physics.smoothingLength))
-                            .arg(reach)
-                            .arg(maximumReach));
-    }
-    if (gridTotal > maximumCells)
-        return fail(QStringLiteral("physics/gridCells"),
-                    QStringLiteral("%1 cells in all are more than the most allowed, %2").arg(shown(gridTotal), shown(maximumCells)));
-    if (surfaceTotal > maximumCells)
-        return fail(QStringLiteral("physics/surfaceCells"),
-                    QStringLiteral("%1 grid nodes in all are more than the most allowed, %2")
-                        .arg(shown(surfaceTotal), shown(maximumCells)));
 
     const float stable = preset.longestStableStep();
-    if (longestStep > stable)
-        return fail(QStringLiteral("physics/longestStep"),
-                    QStringLiteral("%1 s is longer than this liquid's longest stable step, %2 s")
-                        .arg(shown(longestStep), shown(stable)));
-    preset.physics.maxTimeStep = longestStep > 0.0f ? longestStep
-                                            : std::min(float(stepPerH * double(preset.physics.smoothingLength)), stable);
+    if (longestStep > double(stable))
+        return fail(longestStepAt, QStringLiteral("%1 s is longer than this liquid's longest stable step, %2 s")
+                                       .arg(written(longestStepAt, longestStep), shown(stable)));
+    preset.physics.maxTimeStep = longestStep > 0.0 ? float(longestStep)
+                                           : std::min(float(stepPerH * double(preset.physics.smoothingLength)), stable);
+
+    // Memory, before anything of the liquid is made.
+    if (!SceneSizes::fitsMemory(preset, given, bounds, fault))
+        return fail(fault.key, fault.what);
     out = preset;
     return true;
 }
@@ -650,7 +743,8 @@ bool SceneFile::read(const QString& path, ScenePreset& preset, QString& error)
 {
     const QFileInfo info(path);
     if (!info.exists()) {
-        error = QStringLiteral("%1: no such file").arg(path);
+        const QString link = InputFile::brokenLink(path);
+        error = link.isEmpty() ? QStringLiteral("%1: no such file").arg(path) : QStringLiteral("%1: %2").arg(path, link);
         return false;
     }
     // Only plain files: a device or a pipe could be read forever.
@@ -686,20 +780,17 @@ bool SceneFile::parse(const QByteArray& text, const QString& path, ScenePreset& 
 bool SceneFile::parse(const QByteArray& text, const QString& path, const QString& prereadFile,
                       const TriangleMesh* preread, ScenePreset& preset, QString& error)
 {
-    QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
+    QJsonObject root;
+    QString what;
+    int offset = 0;
+    if (!JsonSyntax::read(text, root, what, offset)) {
         int line = 1, column = 1;
-        JsonSourceMap::lineAndColumn(text, parseError.offset, line, column);
-        error = QStringLiteral("%1:%2:%3: not valid JSON: %4").arg(path).arg(line).arg(column).arg(parseError.errorString());
-        return false;
-    }
-    if (!document.isObject()) {
-        error = QStringLiteral("%1:1:1: a scene file holds one object { ... }").arg(path);
+        JsonSourceMap::lineAndColumn(text, offset, line, column);
+        error = QStringLiteral("%1:%2:%3: %4").arg(path).arg(line).arg(column).arg(what);
         return false;
     }
     Reader reader(text, path, prereadFile, preread);
-    if (!reader.scene(document.object(), preset)) {
+    if (!reader.scene(root, preset)) {
         error = reader.error;
         return false;
     }

@@ -1,6 +1,7 @@
 #include "scene/ScenePreset.h"
 
 #include "scene/SceneFile.h"
+#include "scene/SceneSizes.h"
 #include "scene/Simulation.h"
 
 #include <QtMath>
@@ -62,6 +63,10 @@ ScenePreset ScenePreset::withParticleCount(int count) const
         scaled.physics.gridCells[size_t(a)] = cells(physics.gridCells[size_t(a)]);
         scaled.physics.surfaceCells[size_t(a)] = cells(physics.surfaceCells[size_t(a)]);
     }
+    // Coarser grids, alike on every axis, where they would pass their
+    // limits; coarser cells never put a neighbour out of reach.
+    scaled.physics.gridCells = SceneSizes::fitted(scaled.physics.gridCells, false);
+    scaled.physics.surfaceCells = SceneSizes::fitted(scaled.physics.surfaceCells, true);
     scaled.physics.maxTimeStep = std::min(float(double(physics.maxTimeStep) * ratio), scaled.longestStableStep());
     return scaled;
 }
@@ -81,6 +86,10 @@ float ScenePreset::longestStableStep() const
     // dt <= 0.125 rho0 h^2 / mu
     if (p.viscosity > 0.0f)
         longest = std::min(longest, 0.125 * double(p.restDensity) * h * h / double(p.viscosity));
+    // dt <= sqrt(h^3 / sigma): the cohesive pull, about sigma / h^2 over a
+    // neighbour's reach, must not carry a particle across h in a step.
+    if (p.surfaceTension > 0.0f)
+        longest = std::min(longest, std::sqrt(h * h * h / double(p.surfaceTension)));
     return float(longest);
 }
 
@@ -125,6 +134,25 @@ QMatrix4x4 ScenePreset::cameraPlacement() const
     QMatrix4x4 view;
     view.lookAt(cameraEye(), QVector3D(0.0f, 0.0f, 0.0f), QVector3D(0.0f, 1.0f, 0.0f));
     return view.inverted();
+}
+
+QMatrix4x4 ScenePreset::placementInLiquid(const ShapeDescription& shape) const
+{
+    const QVector3D origin = liquidOrigin();
+    if (origin.isNull())
+        return shape.placement();
+    QMatrix4x4 back;
+    back.translate(-origin);
+    return back * shape.placement();
+}
+
+std::vector<BoundingBox> ScenePreset::boxesInLiquid() const
+{
+    const QVector3D origin = liquidOrigin();
+    std::vector<BoundingBox> moved;
+    for (const BoundingBox& box : boxes)
+        moved.emplace_back(box.min() - origin, box.max() - origin);
+    return moved;
 }
 
 std::unique_ptr<Simulation> ScenePreset::createSimulation() const

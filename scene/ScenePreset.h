@@ -74,10 +74,14 @@ struct ScenePreset
     // The longest step this liquid takes without blowing up: sound must
     // not cross more than 0.3 h in a step (sound speed sqrt(k / rho0)),
     // nor gravity move a particle from rest by more than h / 32, nor
-    // viscosity damp a velocity difference past its reversal.
+    // viscosity damp a velocity difference past its reversal, nor cohesion
+    // pull a particle across h (sqrt(h^3 / sigma)).
+    float longestStableStep() const;
     // A divergence-free liquid (physics.solver) has its own rule, that of
     // longestDivergenceFreeStep().
-    float longestStableStep() const;
+    // The strongest surface tension the stiffness holds: k h / 8. Beyond
+    // it the cohesive pull squeezes the liquid well past its rest density.
+    double strongestSurfaceTension() const { return double(physics.stiffness) * double(physics.smoothingLength) / 8.0; }
     // The longest step a divergence-free liquid takes at a fixed length:
     // gravity must not move a particle from rest by more than h / 32, nor
     // viscosity damp past a reversal, nor the shortest capillary wave
@@ -91,6 +95,15 @@ struct ScenePreset
     // The camera's placement: from camera space (looking down -z, y up) to
     // the world, looking at the origin from cameraEye().
     QMatrix4x4 cameraPlacement() const;
+
+    // The liquid is simulated in a frame centred on its container, so that
+    // a scene far from the world's origin steps exactly as one at it, in
+    // full single precision; drawing and files place that frame back in
+    // the world by this offset. Zero for the built-in scenes.
+    QVector3D liquidOrigin() const { return container.centre(); }
+    // A shape's placement in that frame, and the starting boxes there.
+    QMatrix4x4 placementInLiquid(const ShapeDescription& shape) const;
+    std::vector<BoundingBox> boxesInLiquid() const;
 
     std::unique_ptr<Simulation> createSimulation() const;
 };

@@ -4,6 +4,9 @@
 #include "Geometry/Cylinder.h"
 #include "Geometry/Mesh.h"
 #include "Geometry/Sphere.h"
+#include "Geometry/TriangleMesh.h"
+
+#include <QVector4D>
 
 QMatrix4x4 ShapeDescription::placement() const
 {
@@ -20,6 +23,21 @@ QMatrix4x4 ShapeDescription::placement() const
     if (scale != QVector3D(1.0f, 1.0f, 1.0f))
         matrix.scale(scale);
     return matrix;
+}
+
+QVector3D ShapeDescription::centre() const
+{
+    if (kind != Kind::Mesh || !mesh)
+        return position;
+    const BoundingBox box = mesh->boundingBox();
+    const QVector3D middle = 0.5f * (box.min() + box.max());
+    const float size = (box.max() - box.min()).length();
+    // A fitted mesh is centred on its origin but for rounding.
+    if (middle.length() <= 1e-6f * size)
+        return position;
+    QMatrix4x4 turnAndScale = placement();
+    turnAndScale.setColumn(3, QVector4D(0.0f, 0.0f, 0.0f, 1.0f));
+    return position + turnAndScale.map(middle);
 }
 
 std::unique_ptr<Geometry> ShapeDescription::makeShape() const

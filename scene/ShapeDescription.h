@@ -33,6 +33,10 @@ struct ShapeDescription
 
     // Scale first, then the three turns, then the move.
     QMatrix4x4 placement() const;
+    // Where the middle of the placed shape lies: its position, or, for a
+    // mesh whose own origin lies away from the middle of its box (one not
+    // fitted into the unit box), the placed middle of that box.
+    QVector3D centre() const;
     // The shape in its own space; placement() sets it into the liquid's.
     std::unique_ptr<Geometry> makeShape() const;
 

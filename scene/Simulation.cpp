@@ -18,13 +18,13 @@ Simulation::Simulation(const ScenePreset& preset)
     std::vector<PlacedShape> placedObstacles;
     for (const ShapeDescription& described : preset.obstacles) {
         obstacles.push_back(described.makeShape());
-        placedObstacles.emplace_back(obstacles.back().get(), described.placement());
+        placedObstacles.emplace_back(obstacles.back().get(), preset.placementInLiquid(described));
     }
 
     // Each scene draws its starting points from its own seed, so that a
     // scene starts the same whatever was built before it.
-    const PlacedShape placedContainer(containerShape.get(), preset.container.placement());
-    const LiquidRegion region(placedContainer, placedObstacles, preset.fill, preset.boxes);
+    const PlacedShape placedContainer(containerShape.get(), preset.placementInLiquid(preset.container));
+    const LiquidRegion region(placedContainer, placedObstacles, preset.fill, preset.boxesInLiquid());
     std::srand(preset.seed);
     const QVector<QVector3D> start =
         preset.arrangement == ScenePreset::Arrangement::Lattice
@@ -34,6 +34,7 @@ Simulation::Simulation(const ScenePreset& preset)
     liquid = std::make_unique<SPH>(preset.physics, placedContainer, start, preset.fluidVolume);
     for (const PlacedShape& obstacle : placedObstacles)
         liquid->addObstacle(obstacle);
+    liquid->setOrigin(preset.liquidOrigin());
     fluidSurface = std::make_unique<FluidSurface>(*liquid, preset.physics.surfaceCells);
 }
 

@@ -132,3 +132,38 @@ TEST(FrameStats, StatsLineIsKeyValuePairsScriptsCanSplit)
         << readout.toStdString();
     EXPECT_TRUE(readout.contains(QStringLiteral("density error 0.012 %, largest 0.450 %")));
 }
+
+TEST(FrameStats, SaysWhenTheLiquidsOwnStepKeepsItFarBelowRealTime)
+{
+    const struct
+    {
+        double realTime;
+        double stepMilliseconds;
+        float longestStep;
+        float longestStableStep;
+        const char* says;
+    } cases[] = {
+        // 1e-12 s steps of 5 ms each: 2e-10 of real time back to back.
+        { 2e-10, 5.0, 1e-12f, 1e-12f, "longest stable step 1e-12 s" },
+        // The file's own longest step, shorter than the stable one.
+        { 2e-10, 5.0, 1e-12f, 1e-3f, "longest step 1e-12 s" },
+        // 10 ms steps that take 2 s each (a huge liquid on a slow machine):
+        // 0.005 back to back, so the step is a cause (the scene's own 10 ms,
+        // shorter than the stable 12 ms).
+        { 0.004, 2000.0, 0.01f, 0.0121f, "longest step 0.01 s" },
+        // Slow, but steps back to back would give 0.5 of real time: the
+        // machine, not the liquid (the frames' budget), is the cause.
+        { 0.005, 20.0, 0.01f, 0.0121f, "" },
+        // Not slow.
+        { 0.5, 5.0, 1e-6f, 1e-6f, "" },
+        { 0.0, 0.0, 0.01f, 0.0121f, "" },
+    };
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+        FrameStats::Summary s;
+        s.realTime = cases[n].realTime;
+        s.stepMilliseconds = cases[n].stepMilliseconds;
+        EXPECT_EQ(FrameStats::slowLiquidText(s, cases[n].longestStep, cases[n].longestStableStep).toStdString(),
+                  cases[n].says)
+            << "case " << n;
+    }
+}

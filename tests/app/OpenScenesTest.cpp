@@ -150,7 +150,7 @@ TEST_F(OpenScenesTest, LiquidThatBlowsUpIsStoppedShownAsStoppedAndBackspaceBring
 {
     const QString stiff = write(QStringLiteral("stiff.json"),
                                 R"({ "container": { "shape": "cube" }, "fluid": { "particles": 500 },
-                                     "physics": { "stiffness": 3e38 } })");
+                                     "physics": { "stiffness": 1e30, "restDensity": 1e-30 } })");
     ASSERT_TRUE(drop({ stiff }));
     SPH* fluid = shown()->fluid();
     frames(3);
@@ -189,4 +189,23 @@ TEST(OpenScenesAtStart, ScenesNamedWhenTheWindowOpensFollowTheBuiltInOnesAndTheF
     EXPECT_EQ(list->item(4)->text(), QStringLiteral("first"));
     EXPECT_EQ(list->item(5)->text(), QStringLiteral("second"));
     EXPECT_EQ(window.view()->currentScene(), window.scene(4));
+}
+
+TEST(OpenScenes, WindowOpenedWithFilesThatCouldNotBeReadNamesThemAllInOneMessage)
+{
+    // What `lumeq good.json a.json b.stl` hands the window when only the
+    // first file could be used.
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::parse(goodScene, QStringLiteral("good.json"), preset, error)) << error.toStdString();
+    const QStringList unopened = { QStringLiteral("a.json:1:1: the file is empty; a scene file holds one JSON object { ... }"),
+                                   QStringLiteral("b.stl: the file does not exist") };
+    MainWindow window({ preset }, unopened);
+    EXPECT_EQ(window.sceneCount(), 5);
+    EXPECT_EQ(window.view()->currentScene(), window.scene(4));
+    QMessageBox* message = window.errorMessage();
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("These files could not be opened:"));
+    EXPECT_EQ(message->informativeText(), unopened.join(QLatin1Char('\n')));
 }

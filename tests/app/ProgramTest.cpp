@@ -75,42 +75,59 @@ TEST(Program, WithoutDisplayPrintsOneSentenceAndExitsWithOne)
     }
 }
 
-TEST(Program, WindowLetsIdleOpenMPWorkersSleepUnlessTheUserChoseAPolicy)
+TEST(Program, EveryRunSetsTheWaitPolicyBeforeOpenMPStartsUnlessTheUserChoseOne)
 {
     // OpenMP shows the settings it read at load with OMP_DISPLAY_ENV; the
-    // spin count is what the wait policy decides. No display is needed: the
-    // program settles the policy before it looks for one.
+    // spin count is what the wait policy decides: 0 for the passive policy
+    // the program sets, the count itself where GOMP_SPINCOUNT is given, 30
+    // billion for the active policy. A start that sets the policy shows
+    // OpenMP's settings twice, the second time as they stay. No display is
+    // needed: the program settles the policy before it looks for one.
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QStringList headless = { QStringLiteral("--headless"), QStringLiteral("--scene"), QStringLiteral("Sphere"),
+                                   QStringLiteral("--steps"), QStringLiteral("2"), QStringLiteral("--out"),
+                                   folder.filePath(QStringLiteral("run")), QStringLiteral("--overwrite") };
     struct PolicyCase {
         QStringList arguments;
-        const char* policy; // in the environment; null: unset
-        int starts;         // times OpenMP was loaded
-        const char* spinCount;
+        const char* policy;    // OMP_WAIT_POLICY in the environment; null: unset
+        const char* spinCount; // GOMP_SPINCOUNT in the environment; null: unset
+        int starts;            // times OpenMP was loaded
+        const char* shown;     // the spin count OpenMP shows last
     };
     const PolicyCase cases[] = {
-        {{}, nullptr, 2, "'0'"},                                // window: sleeps
-        {{}, "active", 1, "'30000000000'"},                      // the user's choice stays
-        {{"--headless", "--help"}, nullptr, 1, "'300000'"},      // no window: OpenMP's default
+        {{}, nullptr, nullptr, 2, "'0'"},                           // window
+        {headless, nullptr, nullptr, 2, "'0'"},                     // run without a window
+        {{"--headless", "--help"}, nullptr, nullptr, 2, "'0'"},
+        {{}, "active", nullptr, 1, "'30000000000'"},                // the user's choice stays
+        {headless, "active", nullptr, 1, "'30000000000'"},
+        {headless, nullptr, "1234", 1, "'1234'"},
+        {{}, nullptr, "1234", 1, "'1234'"},
     };
-    for (const PolicyCase& c : cases) {
-        const QString label = c.arguments.join(QLatin1Char(' ')) + QStringLiteral(" policy ") +
-                              QString::fromLatin1(c.policy ? c.policy : "unset");
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+        const PolicyCase& c = cases[i];
         QProcess process;
         QProcessEnvironment environment =
             environmentWithout({"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OMP_WAIT_POLICY", "GOMP_SPINCOUNT"});
         environment.insert(QStringLiteral("OMP_DISPLAY_ENV"), QStringLiteral("verbose"));
         if (c.policy)
             environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QString::fromLatin1(c.policy));
+        if (c.spinCount)
+            environment.insert(QStringLiteral("GOMP_SPINCOUNT"), QString::fromLatin1(c.spinCount));
         process.setProcessEnvironment(environment);
         process.start(QStringLiteral(LUMEQ_EXECUTABLE), c.arguments);
-        ASSERT_TRUE(process.waitForFinished(patienceMilliseconds)) << qPrintable(label);
+        ASSERT_TRUE(process.waitForFinished(patienceMilliseconds)) << "case " << i;
         const QString error = QString::fromLocal8Bit(process.readAllStandardError());
-        EXPECT_EQ(c.starts, error.count(QStringLiteral("OPENMP DISPLAY ENVIRONMENT BEGIN"))) << qPrintable(label);
+        EXPECT_EQ(c.starts, error.count(QStringLiteral("OPENMP DISPLAY ENVIRONMENT BEGIN"))) << "case " << i;
         const QRegularExpressionMatch last =
             QRegularExpression(QStringLiteral("GOMP_SPINCOUNT = (\\S+)\\s*(?!.*GOMP_SPINCOUNT)"),
                                QRegularExpression::DotMatchesEverythingOption)
                 .match(error);
-        ASSERT_TRUE(last.hasMatch()) << qPrintable(label) << qPrintable(error);
-        EXPECT_EQ(QString::fromLatin1(c.spinCount), last.captured(1)) << qPrintable(label);
+        ASSERT_TRUE(last.hasMatch()) << "case " << i << ": " << qPrintable(error);
+        EXPECT_EQ(QString::fromLatin1(c.shown), last.captured(1)) << "case " << i;
+        if (c.arguments == headless) {
+            EXPECT_EQ(0, process.exitCode()) << "case " << i << ": " << qPrintable(error);
+        }
     }
 }
 
@@ -125,7 +142,7 @@ TEST(Program, RunsUnderValgrindWithoutStartingAgain)
         GTEST_SKIP() << "valgrind is not installed (the test packages include it)";
     QProcess process;
     process.setProcessEnvironment(
-        environmentWithout({"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OMP_WAIT_POLICY"}));
+        environmentWithout({"DISPLAY", "QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "OMP_WAIT_POLICY", "GOMP_SPINCOUNT"}));
     process.start(QStringLiteral("/usr/bin/valgrind"),
                   { QStringLiteral("--tool=none"), QStringLiteral("-q"), QStringLiteral(LUMEQ_EXECUTABLE) });
     ASSERT_TRUE(process.waitForFinished(patienceMilliseconds));
@@ -183,11 +200,12 @@ TEST(Program, PaintsWithoutInputAndExitsWithZeroWhenClosed)
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
 
-TEST(Program, FilesNamedOnTheCommandLineAreShownAndABadOneIsRefusedBeforeAnyWindow)
+TEST(Program, FilesNamedOnTheCommandLineOpenTheWindowWithThoseThatCanBeUsed)
 {
     QTemporaryDir folder;
     const QString good = folder.filePath(QStringLiteral("box.json"));
     const QString bad = folder.filePath(QStringLiteral("bad.json"));
+    const QString worse = folder.filePath(QStringLiteral("worse.json"));
     {
         QFile file(good);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -198,24 +216,31 @@ TEST(Program, FilesNamedOnTheCommandLineAreShownAndABadOneIsRefusedBeforeAnyWind
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("{ \"container\": { \"shape\": \"cube\" }, \"camera\": { \"distance\": 0 } }");
     }
+    {
+        QFile file(worse);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("");
+    }
+    const QString badLine = QStringLiteral("lumeq: %1:1:61: camera.distance: 0 is out of range; it must be from 0.1 to 45 m\n").arg(bad);
+    const QString worseLine
+        = QStringLiteral("lumeq: %1:1:1: the file is empty; a scene file holds one JSON object { ... }\n").arg(worse);
 
-    // Refused with one line and status 2, before a display is even looked for.
+    // When no file can be used: a line for each and status 2, before a
+    // display is even looked for.
     QProcess refused;
     refused.setProcessEnvironment(environmentWithout({"DISPLAY", "QT_QPA_PLATFORM"}));
-    refused.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { good, bad });
+    refused.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { bad, worse });
     ASSERT_TRUE(refused.waitForFinished(patienceMilliseconds));
     EXPECT_EQ(2, refused.exitCode());
-    EXPECT_EQ(refused.readAllStandardError().toStdString(),
-              QStringLiteral("lumeq: %1:1:61: camera.distance: 0 is out of range; it must be from 0.1 to 45 m\n")
-                  .arg(bad)
-                  .toStdString());
+    EXPECT_EQ(refused.readAllStandardError().toStdString(), (badLine + worseLine).toStdString());
 
-    // The good file's scene is the one shown.
+    // The good file's scene is the one shown; the others are named on
+    // standard error (and in the window's message).
     XConnection x;
     ASSERT_TRUE(x.ok());
     QProcess process;
     process.setProcessEnvironment(environmentWithout({"QT_QPA_PLATFORM"}));
-    process.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { QStringLiteral("--stats"), good });
+    process.start(QStringLiteral(LUMEQ_EXECUTABLE), QStringList { QStringLiteral("--stats"), bad, good, worse });
     ASSERT_TRUE(process.waitForStarted(patienceMilliseconds));
     QElapsedTimer patience;
     patience.start();
@@ -226,6 +251,9 @@ TEST(Program, FilesNamedOnTheCommandLineAreShownAndABadOneIsRefusedBeforeAnyWind
     }
     EXPECT_TRUE(output.startsWith("scene=\"Named box\" look=particles")) << output.constData();
     EXPECT_TRUE(output.contains(" particles=700 ")) << output.constData();
+    const QString errors = QString::fromLocal8Bit(process.readAllStandardError());
+    EXPECT_TRUE(errors.contains(badLine)) << errors.toStdString();
+    EXPECT_TRUE(errors.contains(worseLine)) << errors.toStdString();
     xcb_window_t window = XCB_WINDOW_NONE;
     while (window == XCB_WINDOW_NONE && patience.elapsed() < patienceMilliseconds) {
         window = x.findMainWindow(process.processId());

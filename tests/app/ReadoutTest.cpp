@@ -1,8 +1,10 @@
 #include "tests/support/WindowFixture.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <GL/gl.h>
@@ -143,4 +145,35 @@ TEST_F(ReadoutTest, SurfaceIsExtractedOncePerSteppedFrameAndNeverWhilePaused)
     window->step();
     EXPECT_EQ(cube->extractions(), 1);
     EXPECT_GT(cube->polygonizer().vertexCount(), 0);
+}
+
+TEST_F(ReadoutTest, LiquidSlowedByItsOwnConstantsSaysWhy)
+{
+    // A stiffness of 1e30 with 300 particles in half the unit cube:
+    // h = 0.09 * 10^(1/3) = 0.1939 m, and sound crosses 0.3 h in
+    // 0.3 * 0.1939 / sqrt(1e30 / 998.29) = 1.84e-15 s, the longest step.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("stiff.json"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({ "container": { "shape": "cube" }, "fluid": { "particles": 300 }, "physics": { "stiffness": 1e30 } })");
+    file.close();
+    ASSERT_EQ(window->openFiles({ path }), 1);
+    QTest::keyClick(view, Qt::Key_I);
+    QSignalSpy updated(view, &GLWidget::statsUpdated);
+    QElapsedTimer timer;
+    timer.start();
+    while (updated.count() < 1 && timer.elapsed() < 60000)
+        window->step();
+    ASSERT_EQ(updated.count(), 1);
+    EXPECT_LT(view->frameStats().summary().realTime, 0.01);
+    EXPECT_TRUE(view->readoutText().contains(QStringLiteral("\nlongest stable step 1.84e-15 s\n")))
+        << view->readoutText().toStdString();
+
+    // The Sphere scene, at about real time, says nothing of its step.
+    clickRow(0);
+    updated.clear();
+    while (updated.count() < 2 && timer.elapsed() < 120000)
+        window->step();
+    EXPECT_FALSE(view->readoutText().contains(QStringLiteral("longest"))) << view->readoutText().toStdString();
 }

@@ -155,9 +155,10 @@ TEST_F(HeadlessProgram, SceneFileRunsLikeABuiltInSceneAndABadOneIsRefusedWithIts
 
 TEST_F(HeadlessProgram, LiquidThatBlowsUpStopsWithStatus1KeepingTheFramesBeforeIt)
 {
-    // Stable steps, but a stiffness whose forces overflow a float.
+    // Stable steps, but a stiffness over a rest density whose forces
+    // overflow a float.
     writeFile(path("stiff.json"), R"({ "container": { "shape": "cube" }, "fluid": { "particles": 400 },
-                                       "physics": { "stiffness": 3e38 } })");
+                                       "physics": { "stiffness": 1e30, "restDensity": 1e-30 } })");
     const ProgramResult result =
         runProgram({ "--headless", "--scene-file", path("stiff.json"), "--steps", "5", "--out", path("run") });
     EXPECT_EQ(result.status, 1);

@@ -147,8 +147,9 @@ TEST(NonFiniteLiquid, StopsAtTheStepThatBrokeItUntilRestarted)
 
 TEST(NonFiniteLiquid, ConstantsThatOverflowStopTheLiquidInItsFirstStep)
 {
-    // A stiffness near the largest float: the pressure force overflows at once.
-    const QByteArray text = R"({ "container": { "shape": "cube" }, "physics": { "stiffness": 3e38 } })";
+    // The largest stiffness over the smallest rest density: the pressure
+    // force overflows at once.
+    const QByteArray text = R"({ "container": { "shape": "cube" }, "physics": { "stiffness": 1e30, "restDensity": 1e-30 } })";
     ScenePreset preset;
     QString error;
     ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("stiff.json"), preset, error)) << error.toStdString();

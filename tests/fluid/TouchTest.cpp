@@ -101,6 +101,38 @@ TEST(Tap, LayersFallDueInLiquidTimeAndSpreadAcrossTheStream)
     }
 }
 
+TEST(Tap, LayerHoldsNoPointBeyondItsReach)
+{
+    // A stream of 10^8 particles a second would need a layer of 10^8
+    // points; within 3 spacings of the centre the triangular lattice has
+    // the points at squared distances i^2 + ij + j^2 of 0, 1, 3, 4, 7 and 9
+    // spacings^2: 1 + 6 + 6 + 6 + 12 + 6 = 37.
+    Tap tap(1.0f, 1e8f, 1.0f, 3.0f);
+    EXPECT_EQ(tap.layerSize(), 37);
+    std::vector<QVector3D> layer;
+    tap.layer(QVector3D(), QVector3D(0.0f, -1.0f, 0.0f), layer);
+    for (size_t a = 0; a < layer.size(); ++a)
+        EXPECT_LE(layer[a].length(), 3.0f + 1e-5f) << "point " << a;
+    // The rate still holds: 10^8 particles a second in layers of 37 is
+    // 2702702.7 layers.
+    EXPECT_EQ(tap.layersDue(1.0), 2702702);
+}
+
+TEST(Tap, LargeContainerGetsALayerNoWiderThanItself)
+{
+    // A cube of 10^6 m with 3000 particles: each (0.5e18 / 3000)^(1/3) =
+    // 5.5e4 m apart, and a stream of 300 a second at 1 m/s would need
+    // 300 * 5.5e4 = 1.65e7 points a layer. Within the cube's box diagonal
+    // (1.73e6 m, 31.5 spacings) the lattice has about
+    // pi 31.5^2 / (sqrt(3) / 2) = 3600 points.
+    const QByteArray text = R"({ "container": { "shape": "cube", "scale": 1e6 } })";
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("large.json"), preset, error)) << error.toStdString();
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    EXPECT_NEAR(scene->fluid().tap().layerSize(), 3600, 100);
+}
+
 TEST(Pour, LongPourReachesTheCapWithEveryParticleBornClearOfTheOthers)
 {
     std::unique_ptr<Simulation> scene = tallBox(600, 2400);
@@ -203,16 +235,16 @@ TEST(Push, BallPutsWhatItMeetsOnItsSurfaceWithItsVelocity)
     EXPECT_EQ(ball.velocity(), QVector3D(1.0f, 0, 0));
     // Moving into the ball: out to the surface, taking its normal velocity.
     QVector3D p(0.05f, 0, 0), v(-2.0f, 0.5f, 0);
-    EXPECT_TRUE(ball.pushOut(p, v));
+    EXPECT_TRUE(ball.pushOut(p, v, 0.001f));
     EXPECT_NEAR(p.x(), 0.201f, 1e-6);
     EXPECT_EQ(v, QVector3D(1.0f, 0.5f, 0));
     // Moving away faster than the ball: kept.
     QVector3D q(0, -0.1f, 0), w(0, -3.0f, 0);
-    EXPECT_TRUE(ball.pushOut(q, w));
+    EXPECT_TRUE(ball.pushOut(q, w, 0.001f));
     EXPECT_EQ(w, QVector3D(0, -3.0f, 0));
     // Outside: untouched.
     QVector3D r(0.3f, 0, 0), u(1, 1, 1);
-    EXPECT_FALSE(ball.pushOut(r, u));
+    EXPECT_FALSE(ball.pushOut(r, u, 0.001f));
     EXPECT_EQ(r, QVector3D(0.3f, 0, 0));
     // The ball reaches its target and stops there, never faster than asked.
     ball.setTarget(QVector3D(1, 0, 0), 0.01f, 2.0f);

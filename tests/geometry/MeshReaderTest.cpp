@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -180,6 +181,64 @@ TEST(MeshReader, NamesTheFormatsItReads)
         EXPECT_TRUE(MeshReader::extensions().contains(QLatin1String(format))) << format;
         EXPECT_TRUE(error.contains(QLatin1String(format))) << format;
     }
+}
+
+TEST(MeshReader, MessagesStayShort)
+{
+    // A message names the common formats and counts the rest, so that with
+    // the path in front of it the line still fits a terminal or two.
+    const QTemporaryDir folder;
+    for (const char* name : { "shape.xyz", "shape" }) {
+        const QString path = folder.filePath(QLatin1String(name));
+        writeObj(path, MeshBuilder::cube(1));
+        TriangleMesh mesh;
+        QString error;
+        ASSERT_FALSE(MeshReader::read(path, mesh, error));
+        EXPECT_LE(error.size(), 200) << qPrintable(error);
+        EXPECT_TRUE(error.contains(QStringLiteral("more that Assimp reads"))) << qPrintable(error);
+    }
+}
+
+TEST(MeshReader, BrokenLinksAreNamedAsSuch)
+{
+    const QTemporaryDir folder;
+    const QString loop = folder.filePath(QStringLiteral("loop.stl"));
+    const QString other = folder.filePath(QStringLiteral("other.stl"));
+    ASSERT_TRUE(QFile::link(other, loop));
+    ASSERT_TRUE(QFile::link(loop, other));
+    const QString dangling = folder.filePath(QStringLiteral("dangling.stl"));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.stl")), dangling));
+
+    TriangleMesh mesh;
+    QString error;
+    EXPECT_FALSE(MeshReader::read(loop, mesh, error));
+    EXPECT_EQ(error, QStringLiteral("it is a symbolic link that leads round in a loop"));
+    EXPECT_FALSE(MeshReader::read(dangling, mesh, error));
+    EXPECT_EQ(error, QStringLiteral("it is a symbolic link to %1, which does not exist")
+                         .arg(folder.filePath(QStringLiteral("gone.stl"))));
+}
+
+TEST(MeshReader, ReportsProgressFromStartToEnd)
+{
+    const QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("cube.obj"));
+    writeObj(path, MeshBuilder::cube(1));
+    const QString absent = folder.filePath(QStringLiteral("absent.obj"));
+    std::vector<double> read, refused;
+    MeshReader::setProgress([&](const QString& file, double done) { (file == path ? read : refused).push_back(done); });
+    TriangleMesh mesh;
+    QString error;
+    EXPECT_TRUE(MeshReader::read(path, mesh, error)) << qPrintable(error);
+    EXPECT_FALSE(MeshReader::read(absent, mesh, error));
+    MeshReader::setProgress({});
+
+    // From 0 up to 1, which comes once, at the end; a refused read ends too.
+    ASSERT_GE(read.size(), 3u);
+    EXPECT_EQ(read.front(), 0.0);
+    EXPECT_EQ(read.back(), 1.0);
+    EXPECT_EQ(std::count(read.begin(), read.end(), 1.0), 1);
+    EXPECT_TRUE(std::is_sorted(read.begin(), read.end()));
+    EXPECT_EQ(refused, (std::vector<double> { 0.0, 1.0 }));
 }
 
 TEST(MeshReader, UnreadableFileIsRefused)

@@ -9,8 +9,8 @@ namespace {
 
 // A number as the docs write it: "10,000,000", "−89" with a minus sign,
 // "2²⁶" with a power in superscript digits.
-const QString number =
-    QStringLiteral("([-\u2212]?[0-9][0-9,]*(?:\\.[0-9]+)?)([\u2070\u00b9\u00b2\u00b3\u2074-\u2079]*)");
+const QString number = QStringLiteral(
+    "([-\u2212]?[0-9][0-9,]*(?:\\.[0-9]+)?(?:e[-+]?[0-9]+)?)([\u2070\u00b9\u00b2\u00b3\u2074-\u2079]*)");
 
 double valueOf(const QString& digits, const QString& power)
 {
@@ -48,7 +48,20 @@ void set(DocumentedRange::Limit& limit, const QRegularExpressionMatch& m, int fi
 bool DocumentedRange::parse(const QString& allowed, DocumentedRange& range, QString& why)
 {
     range = DocumentedRange();
-    for (QString clause : allowed.split(QStringLiteral(", "))) {
+    QStringList parts = allowed.split(QStringLiteral("; "));
+    const QString numbers = parts.takeFirst();
+    // A rule through other keys: a bound in words and symbols, not a
+    // number of this key's own.
+    static const QRegularExpression rule(
+        QStringLiteral("^(at least|at most) .*(\u03c3|\\bk\\b|\\bh\\b|the liquid's box).*$"));
+    for (const QString& part : parts) {
+        if (!rule.match(part).hasMatch()) {
+            why = QStringLiteral("cannot read \"%1\" as a rule through other keys").arg(part);
+            return false;
+        }
+        range.derived << part;
+    }
+    for (QString clause : numbers.split(QStringLiteral(", "))) {
         clause = clause.trimmed();
         if (clause.startsWith(QLatin1String("each "))) {
             range.eachComponent = true;

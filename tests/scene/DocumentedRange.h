@@ -2,11 +2,14 @@
 #define LUMEQ_TESTS_DOCUMENTEDRANGE_H
 
 #include <QString>
+#include <QStringList>
 
 // One cell of the "Allowed" column of docs/scene-files.md read as limits:
 // "0.1 to 45", "more than 0, up to 1", "0 or more", "each more than 0",
 // "1 to 1024 on each axis, 2²⁶ in all", "more than 0, at most the longest
-// stable step", "finite, degrees".
+// stable step", "finite, degrees", "1e-30 to 1e30". Clauses after a
+// semicolon are rules that other keys' values bind ("at least 8 σ / h"):
+// kept as words, since no one number stands for them.
 struct DocumentedRange
 {
     struct Limit
@@ -27,6 +30,8 @@ struct DocumentedRange
     bool totalOfNodes = false;
     // Any number that stays finite as a float.
     bool finite = false;
+    // The rules through other keys, as the docs word them.
+    QStringList derived;
 
     bool hasLimits() const { return lower.given || upper.given || total > 0.0 || finite; }
 

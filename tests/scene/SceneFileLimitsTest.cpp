@@ -41,7 +41,8 @@ const std::vector<std::pair<QString, QString>> notRanges = {
     { QStringLiteral("shape"), QStringLiteral("`sphere`, `cube`, `cylinder`, `mesh`") },
     { QStringLiteral("file"), QStringLiteral("a path, relative to the scene file's folder, or absolute") },
     { QStringLiteral("fit"), QStringLiteral("only for `mesh`") },
-    { QStringLiteral("boxes"), QStringLiteral("at least one; `max` above `min` on every axis") },
+    { QStringLiteral("boxes"),
+      QStringLiteral("at least one; each corner \u221210,000,000 to 10,000,000 on each axis; `max` above `min` on every axis") },
 };
 
 // Every file is this one with one key set.
@@ -61,6 +62,20 @@ const std::vector<std::pair<QString, const char*>> contexts = {
     // A liquid whose longest stable step is a binary fraction (below).
     { QStringLiteral("physics/longestStep"),
       R"({ "physics": { "restDensity": 1024, "smoothingLength": 0.125, "viscosity": 256 } })" },
+    // The surface tension the stiffness holds, sigma <= k h / 8, binds as
+    // soon as h is small (a tiny container, volume or h) or k is: without
+    // it, the limits of the keys themselves are what is tried.
+    { QStringLiteral("container/scale"), R"({ "physics": { "surfaceTension": 0 } })" },
+    { QStringLiteral("fluid/volume"), R"({ "physics": { "surfaceTension": 0 } })" },
+    { QStringLiteral("physics/stiffness"), R"({ "physics": { "surfaceTension": 0 } })" },
+    { QStringLiteral("physics/smoothingLength"), R"({ "physics": { "surfaceTension": 0 } })" },
+    // The strongest surface tension needs k h / 8 >= 1e30: the stiffest
+    // liquid with an h of 8 m, which the unit box's 1.2 m may take.
+    { QStringLiteral("physics/surfaceTension"), R"({ "physics": { "stiffness": 1e30, "smoothingLength": 8 } })" },
+    // The largest obstacle, far from the container, leaves the liquid room;
+    // the smallest obstacle needs no other change.
+    { QStringLiteral("obstacles/0/scale"),
+      R"({ "obstacles": [ { "shape": "sphere", "position": [9000000, 0, 0] } ], "physics": { "surfaceTension": 0 } })" },
 };
 
 // The shortest of 0.3 h / sqrt(k / rho0) = 0.01697 s, 0.25 sqrt(h / |g|)
@@ -124,7 +139,10 @@ std::vector<Trial> trialsFor(const QString& at, const QString& type, const Docum
     const bool list = type.contains(QLatin1String("`[x, y, z]`"));
     const bool bare = (whole || type.startsWith(QLatin1String("number"))) && range.total == 0.0;
     const auto past = [whole](double limit) { return whole ? 1.0 : 1e-4 * (limit == 0.0 ? 1.0 : std::fabs(limit)); };
-    // A value inside the range for the other places of a list.
+    // A value inside the range for the other places of a list: the limit
+    // tried itself where it is allowed, so that a list never mixes the
+    // smallest and the largest (a container a millionth across on one axis
+    // and a million on another is refused for its shape alone).
     double neutral = 0.0;
     if (range.lower.given)
         neutral = range.lower.included ? range.lower.value : range.lower.value + 1.0;
@@ -135,8 +153,9 @@ std::vector<Trial> trialsFor(const QString& at, const QString& type, const Docum
     }
     if (range.upper.given) {
         const double limit = range.upperIsStableStep ? stableStep : range.upper.value;
-        addTrials(trials, at, bare, list, neutral, limit, range.upper.included, QStringLiteral("the upper limit"));
-        addTrials(trials, at, bare, list, neutral, limit + past(limit), false, QStringLiteral("just above it"));
+        const double near = range.upper.included && range.total == 0.0 ? limit : neutral;
+        addTrials(trials, at, bare, list, near, limit, range.upper.included, QStringLiteral("the upper limit"));
+        addTrials(trials, at, bare, list, near, limit + past(limit), false, QStringLiteral("just above it"));
     }
     if (range.total > 0.0) {
         // The most on two axes and what is left of the total on the third.
@@ -225,9 +244,15 @@ TEST(SceneFileLimits, EveryDocumentedLimitIsTheLoaders)
             if (context.first != t.at)
                 continue;
             const QJsonObject extra = QJsonDocument::fromJson(context.second).object();
-            for (const QString& object : extra.keys())
+            for (const QString& object : extra.keys()) {
+                // A list (the obstacles) is taken whole, an object key by key.
+                if (extra.value(object).isArray()) {
+                    file = setAt(file, { object }, extra.value(object));
+                    continue;
+                }
                 for (const QString& key : extra.value(object).toObject().keys())
                     file = setAt(file, { object, key }, extra.value(object).toObject().value(key));
+            }
         }
         file = setAt(file, t.at.split(QLatin1Char('/')), t.value);
         const QByteArray text = QJsonDocument(file.toObject()).toJson(QJsonDocument::Compact);

@@ -1,6 +1,8 @@
 #include "scene/SceneFile.h"
 
+#include "Geometry/MeshReader.h"
 #include "Geometry/PlacedShape.h"
+#include "Geometry/TriangleMesh.h"
 #include "fluid/SPH.h"
 #include "scene/Simulation.h"
 #include "scene/ScenePreset.h"
@@ -10,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -185,6 +188,84 @@ TEST_F(SceneFileTest, BoxesHoldTheStartAndAGivenVolumeSetsTheMass)
     EXPECT_EQ(store[0].mass, 0.02f * preset.physics.restDensity / 1500.0f);
 }
 
+TEST_F(SceneFileTest, ThinGapAroundAnObstacleHoldsTheLiquid)
+{
+    // An obstacle of 0.998 m in the unit cube leaves a gap of 1 mm on every
+    // side, finer than the 48-point lattice's 2 cm. Below half height the
+    // gap holds 0.5 - 0.998 * 0.998 * 0.499 = 0.002996 m^3, 0.6 % of the
+    // container.
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::read(write(QStringLiteral("gap.json"),
+                                      R"({ "container": { "shape": "cube" },
+                                           "obstacles": [ { "shape": "cube", "scale": 0.998 } ] })"),
+                                preset, error))
+        << error.toStdString();
+    EXPECT_NEAR(preset.fluidVolume, 0.002996, 0.0003);
+    const std::unique_ptr<Simulation> scene = preset.createSimulation();
+    const ParticleStore& store = scene->fluid().particleStore();
+    ASSERT_EQ(store.count(), 3000);
+    for (int i = 0; i < store.count(); ++i) {
+        const QVector3D& p = store[i].position;
+        const float outermost = std::max({ std::fabs(p.x()), std::fabs(p.y()), std::fabs(p.z()) });
+        EXPECT_GE(outermost, 0.499f) << "particle " << i;
+        EXPECT_LE(outermost, 0.5f + 1e-6f) << "particle " << i;
+    }
+
+    // A gap of 5 micrometres holds 0.5 - 0.99999^2 * 0.499995 = 1.5e-5 of
+    // the container, under the 0.01 % a region must take.
+    EXPECT_FALSE(SceneFile::read(write(QStringLiteral("thin.json"),
+                                       R"({ "container": { "shape": "cube" },
+                                            "obstacles": [ { "shape": "cube", "scale": 0.99999 } ] })"),
+                                 preset, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("fluid.fill: where the liquid would start is too small a part of the container")))
+        << error.toStdString();
+}
+
+TEST_F(SceneFileTest, MeshThatSeveralShapesNameIsReadOnce)
+{
+    // Five obstacles and the container from two files, one of them named
+    // five times, some fitted and some not: two reads.
+    const QString pillar = folder.filePath(QStringLiteral("pillar.obj"));
+    const QString bowl = folder.filePath(QStringLiteral("bowl.obj"));
+    for (const QString& path : { pillar, bowl }) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                   "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 4 7 3\nf 4 8 7\nf 1 5 8\nf 1 8 4\n"
+                   "f 2 3 7\nf 2 7 6\n");
+    }
+    const QByteArray text = R"({
+        "container": { "shape": "mesh", "file": "bowl.obj", "scale": 2 },
+        "obstacles": [
+            { "shape": "mesh", "file": "pillar.obj", "scale": 0.1, "position": [-0.6, 0, 0] },
+            { "shape": "mesh", "file": "pillar.obj", "scale": 0.1, "position": [-0.3, 0, 0] },
+            { "shape": "mesh", "file": "./pillar.obj", "scale": 0.1, "position": [0, 0, 0] },
+            { "shape": "mesh", "file": "pillar.obj", "fit": false, "scale": 0.05, "position": [0.3, 0, 0] },
+            { "shape": "mesh", "file": "pillar.obj", "fit": false, "scale": 0.05, "position": [0.6, 0, 0] }
+        ]
+    })";
+    QStringList reads;
+    MeshReader::setProgress([&](const QString& path, double done) {
+        if (done == 0.0)
+            reads << QFileInfo(path).fileName();
+    });
+    ScenePreset preset;
+    QString error;
+    const bool read = SceneFile::read(write(QStringLiteral("pillars.json"), text), preset, error);
+    MeshReader::setProgress({});
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_EQ(reads, (QStringList { QStringLiteral("bowl.obj"), QStringLiteral("pillar.obj") }));
+    // Fitted pillars share one mesh, those as read another.
+    ASSERT_EQ(preset.obstacles.size(), 5u);
+    EXPECT_EQ(preset.obstacles[0].mesh, preset.obstacles[2].mesh);
+    EXPECT_EQ(preset.obstacles[3].mesh, preset.obstacles[4].mesh);
+    EXPECT_NE(preset.obstacles[0].mesh, preset.obstacles[3].mesh);
+    // The file's cube is 2 m across; fitted it is 1 m.
+    EXPECT_FLOAT_EQ(preset.obstacles[0].mesh->boundingBox().max().x(), 0.5f);
+    EXPECT_FLOAT_EQ(preset.obstacles[3].mesh->boundingBox().max().x(), 1.0f);
+}
+
 // Each row: the file's text, what the one line must say, and the text at
 // whose first occurrence the line's position must point.
 struct BadFile
@@ -214,8 +295,18 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithOneLineNamingFileLineAndColumn)
 {
     const BadFile cases[] = {
         { "{ \"container\": { \"shape\": \"cube\" }\n  \"fluid\": {} }", "not valid JSON", "fluid" },
-        { "[1, 2]", "a scene file holds one object", "[" },
-        { "", "not valid JSON", "" },
+        { "[1, 2]", "a scene file holds one JSON object { ... }, not a list", "[" },
+        { "", "the file is empty; a scene file holds one JSON object", "" },
+        { "  \n ", "the file holds only blank space", "" },
+        { "null", "a scene file holds one JSON object { ... }, not null", "null" },
+        { "\n  42", "a scene file holds one JSON object { ... }, not 42", "42" },
+        { "{ \"container\": { \"shape\": \"cube\" },\n  // more later\n  \"fluid\": {} }", "comments are not allowed in JSON", "//" },
+        { "{ \"container\": { \"shape\": \"cube\" } /* the tank */ }", "comments are not allowed in JSON", "/*" },
+        { "{ \"name\": \"a // b\", \"container\": { \"shape\": \"cube\" } \"fluid\": {} }", "not valid JSON", "fluid" },
+        { "{ \"container\": { \"shape\": \"cube\" },\n  \"fluid\": { \"particles\": 10,\n \"seed\": 2, \"particles\": 20 } }",
+          "fluid.particles: given twice, on lines 2 and 3", "\"particles\": 20" },
+        { "{ \"container\": { \"shape\": \"cube\" },\n\n  \"container\": { \"shape\": \"sphere\" } }",
+          "container: given twice, on lines 1 and 3", "\"container\": { \"shape\": \"sphere" },
         { "{ \"fluid\": { \"particles\": 10 } }", "a scene needs a \"container\"", "{" },
         { "{ \"contianer\": { \"shape\": \"cube\" } }", "unknown key \"contianer\"; did you mean \"container\"?", "\"contianer\"" },
         { "{ \"container\": { \"shape\": \"cube\" },\n  \"fluid\": { \"partciles\": 5 } }",
@@ -229,16 +320,23 @@ TEST_F(SceneFileTest, BadFilesAreRefusedWithOneLineNamingFileLineAndColumn)
         { "{ \"container\": { \"shape\": \"cube\" }, \"obstacles\": {} }", "obstacles: must be a list", "{}" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"particles\": \"many\" } }", "must be a whole number", "\"many\"" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"particles\": 0 } }", "0 is out of range; it must be a whole number from 1 to 10000000", "0 }" },
-        { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"particles\": 10000001 } }", "out of range", "10000001" },
+        { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"particles\": 10000001 } }", "fluid.particles: 10000001 is out of range; it must be a whole number from 1 to 10000000", "10000001" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"particles\": 2.5 } }", "out of range", "2.5" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"fill\": 0 } }", "fluid.fill: 0 is out of range", "0 }" },
-        { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"fill\": 1.5 } }", "from 0 to 1", "1.5" },
+        { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"fill\": 1.5 } }", "1.5 is out of range; it must be more than 0 and at most 1", "1.5" },
+        { "{ \"container\": { \"shape\": \"cube\" }, \"fluid\": { \"fill\": 1.0000001 } }", "fluid.fill: 1.0000001 is out of range", "1.0000001" },
+        { "{ \"container\": { \"shape\": \"cube\", \"scale\": 1e308 } }", "container.scale: 1e308 is out of range; it must be from 1e-6 to 1000000", "1e308" },
+        { "{ \"container\": { \"shape\": \"cube\", \"scale\": [1, 1e-7, 1] } }", "container.scale[1]: 1e-7 is out of range; it must be from 1e-6 to 1000000", "1e-7" },
+        { "{ \"container\": { \"shape\": \"cube\", \"position\": [1e7, -1.5e7, 0] } }", "container.position[1]: -1.5e7 is out of range; it must be from -10000000 to 10000000 m", "-1.5e7" },
+        { "{ \"container\": { \"shape\": \"cube\", \"rotation\": [0, 0, 400] } }", "container.rotation[2]: 400 is out of range; it must be from -360 to 360 degrees", "400" },
+        { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"stiffness\": 1e-50 } }", "physics.stiffness: 1e-50 is out of range; it must be from 1e-30 to 1e30", "1e-50" },
+        { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"longestStep\": 1e39 } }", "1e39 s is longer than this liquid's longest stable step", "1e39" },
         { "{ \"container\": { \"shape\": \"cube\", \"scale\": 0 } }", "container.scale: 0 is out of range", "0 }" },
         { "{ \"container\": { \"shape\": \"cube\", \"scale\": [1, -2, 1] } }", "container.scale[1]: -2 is out of range", "-2" },
         { "{ \"container\": { \"shape\": \"cube\", \"position\": [1, 2] } }", "three numbers", "[1, 2]" },
-        { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"gravity\": [0, 1e39, 0] } }", "physics.gravity[1]: 1e+39 is not a finite number", "1e39" },
+        { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"gravity\": [0, 1e39, 0] } }", "physics.gravity[1]: 1e39 is out of range; it must be from -1e30 to 1e30 m/s^2", "1e39" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"gravity\": [0, \"down\", 0] } }", "physics.gravity[1]: must be a number", "\"down\"" },
-        { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"smoothingLength\": -0.1 } }", "more than 0", "-0.1" },
+        { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"smoothingLength\": -0.1 } }", "-0.1 is out of range; it must be from 1e-30 to 1e30 m", "-0.1" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"stiffness\": 0 } }", "physics.stiffness: 0 is out of range", "0 }" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"gridCells\": 0 } }", "physics.gridCells: 0 is out of range", "0 }" },
         { "{ \"container\": { \"shape\": \"cube\" }, \"physics\": { \"surfaceCells\": [10, 2000, 10] } }", "physics.surfaceCells[1]: 2000 is out of range", "2000" },
@@ -280,6 +378,17 @@ TEST_F(SceneFileTest, FilesThatCannotBeReadAreRefusedUnread)
     QDir(folder.path()).mkdir(QStringLiteral("dir.json"));
     EXPECT_FALSE(SceneFile::read(folder.filePath(QStringLiteral("dir.json")), preset, error));
     EXPECT_TRUE(error.endsWith(QStringLiteral("dir.json: not a file"))) << error.toStdString();
+
+    // Links that lead nowhere are named as links, not as missing files.
+    const QString loop = folder.filePath(QStringLiteral("loop.json"));
+    ASSERT_TRUE(QFile::link(loop, loop));
+    EXPECT_FALSE(SceneFile::read(loop, preset, error));
+    EXPECT_EQ(error, loop + QStringLiteral(": it is a symbolic link that leads round in a loop"));
+    const QString dangling = folder.filePath(QStringLiteral("dangling.json"));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("gone.json")), dangling));
+    EXPECT_FALSE(SceneFile::read(dangling, preset, error));
+    EXPECT_EQ(error, dangling + QStringLiteral(": it is a symbolic link to %1, which does not exist")
+                                    .arg(folder.filePath(QStringLiteral("gone.json"))));
 
     // Valid JSON, but more than a megabyte of it.
     QByteArray large = "{ \"container\": { \"shape\": \"cube\" }, \"name\": \"";

@@ -1,3 +1,5 @@
+#include "app/WaitPolicy.h"
+
 #include <QApplication>
 #include <QGLFormat>
 
@@ -7,6 +9,8 @@
 
 int main(int argc, char** argv)
 {
+    // Idle OpenMP threads wait as in the program's own runs.
+    WaitPolicy::apply(argv);
     // Listing the tests must work without a display. Look for the flag
     // before InitGoogleTest, which removes the flags it knows from argv.
     bool listOnly = false;
