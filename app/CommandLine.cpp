@@ -291,15 +291,17 @@ bool CommandLine::readLength()
     if (parser.isSet(steps) && !readCount(steps, INT_MAX, headless.steps))
         return false;
     // A year of liquid, and a frame a microsecond, are beyond any run.
+    // Read as doubles: 0.3 s of liquid is 0.3 s, not the float nearest it.
     auto positive = [&](const QCommandLineOption& option, double most, double& value) {
-        float number = 0.0f;
-        if (!readReal(option, number))
+        float checked = 0.0f;
+        if (!readReal(option, checked))
             return false;
-        if (!(number > 0.0f) || double(number) > most)
+        const double number = parser.value(option).toDouble();
+        if (!(number > 0.0) || number > most)
             return refuse(QStringLiteral("%1: %2 is not more than 0 and at most %3.")
                               .arg(optionName(option), parser.value(option))
                               .arg(most, 0, 'g', 6));
-        value = double(number);
+        value = number;
         return true;
     };
     if (parser.isSet(seconds) && !positive(seconds, 3.15e7, headless.seconds))

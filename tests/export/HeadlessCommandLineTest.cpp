@@ -123,6 +123,8 @@ TEST(HeadlessCommandLine, SecondsAndFpsStandInForStepsAndEvery)
     const QStringList base { "--headless", "--scene", "Sphere", "--out", "a" };
     const Case cases[] = {
         { base + QStringList { "--seconds", "2.5", "--fps", "30" }, true, 0, 2.5, 30.0, "" },
+        // Read as a double, not as the float nearest 0.3.
+        { base + QStringList { "--seconds", "0.3", "--fps", "100" }, true, 0, 0.3, 100.0, "" },
         { base + QStringList { "--seconds=0.5", "--every", "4" }, true, 0, 0.5, 0.0, "" },
         { base + QStringList { "--steps", "10", "--fps", "60" }, true, 10, 0.0, 60.0, "" },
         { base, false, 0, 0.0, 0.0, "--steps N or --seconds S" },
