@@ -9,6 +9,7 @@
 #include "Geometry/Sphere.h"
 #include "Geometry/SurfaceRelaxation.h"
 #include "Geometry/TriangleMesh.h"
+#include "Geometry/TriangleNormals.h"
 #include "Geometry/TrianglePoints.h"
 
 #include <algorithm>
@@ -37,6 +38,11 @@ QVector3D onAxes(int first, double x, int second, double y, int third, double z)
 
 std::vector<QVector3D> SurfaceSampler::sample(const PlacedShape& shape, float spacing)
 {
+    return sample(shape, spacing, 0.0f);
+}
+
+std::vector<QVector3D> SurfaceSampler::sample(const PlacedShape& shape, float spacing, float offset)
+{
     // The placement's scale along each of the shape's axes: the length its
     // axis vectors come out with.
     const QVector3D origin = shape.fromShape(QVector3D());
@@ -46,14 +52,19 @@ std::vector<QVector3D> SurfaceSampler::sample(const PlacedShape& shape, float sp
         axis[a] = 1.0f;
         scale[a] = (shape.fromShape(axis) - origin).length();
     }
+    // The grown (or shrunk) shape, sampled in its own stretched space and
+    // carried out by the original scale, lies `offset` off the surface.
+    QVector3D grown;
+    for (int a = 0; a < 3; ++a)
+        grown[a] = std::max(0.0f, scale[a] + 2.0f * offset);
     std::vector<QVector3D> points;
     const Geometry* geometry = shape.shape();
     if (dynamic_cast<const Sphere*>(geometry))
-        points = sphere(scale, spacing);
+        points = sphere(grown, spacing);
     else if (dynamic_cast<const Cube*>(geometry))
-        points = cube(scale, spacing);
+        points = cube(grown, spacing);
     else if (dynamic_cast<const Cylinder*>(geometry))
-        points = cylinder(scale, spacing);
+        points = cylinder(grown, spacing);
     if (!points.empty()) {
         for (QVector3D& p : points)
             p = shape.fromShape(p / scale);
@@ -63,7 +74,12 @@ std::vector<QVector3D> SurfaceSampler::sample(const PlacedShape& shape, float sp
         TriangleMesh placed = triangles->triangles();
         for (QVector3D& v : placed.vertices)
             v = shape.fromShape(v);
-        return mesh(placed, spacing);
+        points = mesh(placed, spacing);
+        if (offset != 0.0f) {
+            const TriangleNormals normals(placed, 2.0 * double(spacing));
+            for (QVector3D& p : points)
+                p += offset * normals.at(p);
+        }
     }
     return points;
 }

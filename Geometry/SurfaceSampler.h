@@ -29,6 +29,12 @@ public:
     // taken into account (its turn and move keep distances). A shape of no
     // known kind gives no points.
     static std::vector<QVector3D> sample(const PlacedShape& shape, float spacing);
+    // The same surface moved `offset` along its outward normal (inward
+    // when negative): a box, a cylinder and a sphere grown by 2 offset
+    // along each axis (an ellipsoid's offset only approximately), a mesh's
+    // points each moved along its triangle's normal. A shape thinner than
+    // twice an inward offset collapses onto its middle.
+    static std::vector<QVector3D> sample(const PlacedShape& shape, float spacing, float offset);
 
     // The unit shapes stretched by `scale` along their own axes, in the
     // stretched space (a sphere of diameter 1 becomes an ellipsoid of

@@ -35,7 +35,7 @@ CommandLine::CommandLine()
                            "pairs."))
     , headlessFlag(QStringLiteral("headless"),
                    QStringLiteral("Run without a window: step one scene and write its frames into the --out "
-                                  "folder, then exit. Needs --scene, --steps and --out."))
+                                  "folder, then exit. Needs --scene, --steps (or --seconds) and --out."))
     , scene(QStringLiteral("scene"),
             QStringLiteral("With --headless: the built-in scene to run, one of %1.").arg(ScenePreset::builtInNames()),
             QStringLiteral("NAME"))
@@ -44,12 +44,20 @@ CommandLine::CommandLine()
                 QStringLiteral("FILE"))
     , steps(QStringLiteral("steps"), QStringLiteral("With --headless: how many time steps to make."),
             QStringLiteral("N"))
+    , seconds(QStringLiteral("seconds"),
+              QStringLiteral("With --headless: instead of --steps, run S seconds of liquid; the last step is "
+                             "shortened to land on it."),
+              QStringLiteral("S"))
     , every(QStringLiteral("every"),
             QStringLiteral("With --headless: write the start and every K-th step after it (default 1)."),
             QStringLiteral("K"))
+    , fps(QStringLiteral("fps"),
+          QStringLiteral("With --headless: instead of --every, write the start and a frame every 1/F seconds of "
+                         "liquid, each step shortened to land on a frame's time."),
+          QStringLiteral("F"))
     , dt(QStringLiteral("dt"),
          QStringLiteral("With --headless: the length of every step in seconds (default: the scene's longest "
-                        "step)."),
+                        "step, or for a dfsph liquid the CFL step)."),
          QStringLiteral("S"))
     , tilt(QStringLiteral("tilt"),
            QStringLiteral("With --headless: turn the liquid's container by DEG degrees about z at the start, so "
@@ -102,8 +110,8 @@ CommandLine::CommandLine()
     parser.addOption(formatsOption);
     parser.addOption(maxMemory);
     for (const QCommandLineOption* option :
-         { &headlessFlag, &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &pour,
-           &maxParticles, &overwrite, &out })
+         { &headlessFlag, &scene, &sceneFile, &steps, &seconds, &every, &fps, &dt, &tilt, &surface, &particles,
+           &threads, &pour, &maxParticles, &overwrite, &out })
         parser.addOption(*option);
     for (const char* name : qtOptionsWithValue) {
         QCommandLineOption option(QString::fromLatin1(name), QString(), QStringLiteral("value"));
@@ -159,7 +167,8 @@ CommandLine::Action CommandLine::parse(const QStringList& arguments)
         return parseHeadless() ? Action::RunHeadless : Action::Refuse;
     }
     for (const QCommandLineOption* option :
-         { &scene, &sceneFile, &steps, &every, &dt, &tilt, &surface, &particles, &threads, &pour, &overwrite, &out })
+         { &scene, &sceneFile, &steps, &seconds, &every, &fps, &dt, &tilt, &surface, &particles, &threads, &pour,
+           &overwrite, &out })
         if (parser.isSet(*option)) {
             refuse(QStringLiteral("%1 belongs to a --headless run.").arg(optionName(*option)));
             return Action::Refuse;
@@ -200,9 +209,10 @@ bool CommandLine::parseHeadless()
     if (parser.isSet(scene) == parser.isSet(sceneFile))
         return refuse(parser.isSet(scene) ? QStringLiteral("--headless takes --scene NAME or --scene-file FILE, not both.")
                                           : QStringLiteral("--headless needs --scene NAME or --scene-file FILE."));
-    for (const QCommandLineOption* option : { &steps, &out })
-        if (!parser.isSet(*option))
-            return refuse(QStringLiteral("--headless needs %1 %2.").arg(optionName(*option), option->valueName()));
+    if (!parser.isSet(steps) && !parser.isSet(seconds))
+        return refuse(QStringLiteral("--headless needs --steps N or --seconds S."));
+    if (!parser.isSet(out))
+        return refuse(QStringLiteral("--headless needs --out DIR."));
 
     ScenePreset preset;
     if (parser.isSet(scene)) {
@@ -216,14 +226,8 @@ bool CommandLine::parseHeadless()
         return false;
     }
 
-    if (!readCount(steps, INT_MAX, headless.steps))
+    if (!readLength())
         return false;
-    if (parser.isSet(every) && !readCount(every, INT_MAX, headless.every))
-        return false;
-    if (headless.every > headless.steps)
-        return refuse(QStringLiteral("--every %1 is more than --steps %2: nothing would be written after the start.")
-                          .arg(headless.every)
-                          .arg(headless.steps));
     int count = 0;
     if (parser.isSet(particles) && !readCount(particles, SceneFile::maximumParticles, count))
         return false;
@@ -258,6 +262,41 @@ bool CommandLine::parseHeadless()
     headless.out = parser.value(out);
     if (headless.out.isEmpty())
         return refuse(QStringLiteral("--out: the folder name is empty."));
+    return true;
+}
+
+bool CommandLine::readLength()
+{
+    if (parser.isSet(steps) && parser.isSet(seconds))
+        return refuse(QStringLiteral("--headless takes --steps N or --seconds S, not both."));
+    if (parser.isSet(every) && parser.isSet(fps))
+        return refuse(QStringLiteral("--headless takes --every K or --fps F, not both."));
+    if (parser.isSet(steps) && !readCount(steps, INT_MAX, headless.steps))
+        return false;
+    // A year of liquid, and a frame a microsecond, are beyond any run.
+    // Read as doubles: 0.3 s of liquid is 0.3 s, not the float nearest it.
+    auto positive = [&](const QCommandLineOption& option, double most, double& value) {
+        float checked = 0.0f;
+        if (!readReal(option, checked))
+            return false;
+        const double number = parser.value(option).toDouble();
+        if (!(number > 0.0) || number > most)
+            return refuse(QStringLiteral("%1: %2 is not more than 0 and at most %3.")
+                              .arg(optionName(option), parser.value(option))
+                              .arg(most, 0, 'g', 6));
+        value = number;
+        return true;
+    };
+    if (parser.isSet(seconds) && !positive(seconds, 3.15e7, headless.seconds))
+        return false;
+    if (parser.isSet(fps) && !positive(fps, 1e6, headless.fps))
+        return false;
+    if (parser.isSet(every) && !readCount(every, INT_MAX, headless.every))
+        return false;
+    if (headless.steps > 0 && headless.every > headless.steps)
+        return refuse(QStringLiteral("--every %1 is more than --steps %2: nothing would be written after the start.")
+                          .arg(headless.every)
+                          .arg(headless.steps));
     return true;
 }
 

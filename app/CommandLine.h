@@ -69,6 +69,8 @@ private:
     bool readReal(const QCommandLineOption& option, float& value);
     // Reads --pour RATE[:SECONDS].
     bool readPour();
+    // Reads --steps or --seconds, and --every or --fps.
+    bool readLength();
     // Reads --max-memory SIZE and sets the cap scenes are held to.
     bool readMaxMemory();
     // Whether `preset` with `particles` fits the memory cap; if not, a line
@@ -83,7 +85,9 @@ private:
     QCommandLineOption scene;
     QCommandLineOption sceneFile;
     QCommandLineOption steps;
+    QCommandLineOption seconds;
     QCommandLineOption every;
+    QCommandLineOption fps;
     QCommandLineOption dt;
     QCommandLineOption tilt;
     QCommandLineOption surface;

@@ -49,15 +49,40 @@ public:
     template <class Step>
     void runSteps(float maxStep, Step&& step)
     {
-        const StepPlan plan = planSteps(seconds, maxStep, realTime);
+        runAdaptiveSteps([maxStep] { return maxStep; }, step);
+    }
+
+    // The same for a liquid whose longest step changes from step to step
+    // (the CFL step): longest() says it before each step, and whenever it
+    // has changed, the frame time still to cover is planned again into
+    // equal steps, so that the last one lands on the frame's end. A longest
+    // step that stays the same keeps the first plan, step for step.
+    template <class Longest, class Step>
+    void runAdaptiveSteps(Longest&& longest, Step&& step)
+    {
         const qint64 start = now();
+        float remaining = seconds;
+        float planned = 0.0f;
+        StepPlan plan { 0, 0.0f };
         int made = 0;
-        while (made < plan.count && (made == 0 || now() - start < budgetNanoseconds)) {
+        double covered = 0.0;
+        while (made == 0 || (realTime && plan.count > 0 && now() - start < budgetNanoseconds)) {
+            const float limit = longest();
+            if (made == 0 || limit != planned) {
+                // Rounding may leave nothing to cover after the last step.
+                if (made > 0 && !(remaining > 0.0f))
+                    break;
+                plan = planSteps(remaining, limit, realTime);
+                planned = limit;
+            }
             step(plan.seconds);
+            covered += double(plan.seconds);
+            remaining -= plan.seconds;
+            --plan.count;
             ++made;
         }
         steps += made;
-        simulated += double(made) * double(plan.seconds);
+        simulated += covered;
         stepNanoseconds += now() - start;
     }
 

@@ -1,5 +1,7 @@
 #include "app/FrameStats.h"
 
+#include <algorithm>
+
 bool FrameStats::add(const Frame& frame)
 {
     ++frames;
@@ -10,6 +12,13 @@ bool FrameStats::add(const Frame& frame)
     total.coveredSeconds += frame.coveredSeconds;
     total.surfaceSeconds += frame.surfaceSeconds;
     extractions += frame.surfaceExtracted ? 1 : 0;
+    total.densityIterations += frame.densityIterations;
+    total.divergenceIterations += frame.divergenceIterations;
+    if (frame.steps > 0) {
+        ++steppedFrames;
+        errorSum += frame.averageDensityError;
+        errorLargest = std::max(errorLargest, frame.largestDensityError);
+    }
     // Frame times summed in binary fall a hair short of round figures.
     if (total.wallSeconds < windowSeconds - 1e-9)
         return false;
@@ -21,6 +30,12 @@ bool FrameStats::add(const Frame& frame)
     last.surfaceMilliseconds = extractions > 0 ? 1000.0 * total.surfaceSeconds / extractions : 0.0;
     last.drawMilliseconds = 1000.0 * total.drawSeconds() / frames;
     last.realTime = total.coveredSeconds > 0.0 ? total.simulatedSeconds / total.coveredSeconds : 0.0;
+    const double steps = total.steps;
+    last.stepLengthMilliseconds = steps > 0 ? 1000.0 * total.simulatedSeconds / steps : 0.0;
+    last.densityIterations = steps > 0 ? total.densityIterations / steps : 0.0;
+    last.divergenceIterations = steps > 0 ? total.divergenceIterations / steps : 0.0;
+    last.averageDensityError = steppedFrames > 0 ? errorSum / steppedFrames : 0.0;
+    last.largestDensityError = errorLargest;
     ++summaries;
     restart();
     return true;
@@ -31,9 +46,13 @@ void FrameStats::restart()
     total = Frame();
     frames = 0;
     extractions = 0;
+    steppedFrames = 0;
+    errorSum = 0.0;
+    errorLargest = 0.0;
 }
 
-QString FrameStats::statsLine(const Summary& s, const QString& scene, const QString& look, int particles)
+QString FrameStats::statsLine(const Summary& s, const QString& scene, const QString& look, int particles,
+                              const QString& solver)
 {
     QString quoted = scene;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
@@ -42,17 +61,28 @@ QString FrameStats::statsLine(const Summary& s, const QString& scene, const QStr
         .arg(quoted, look, QString::number(s.framesPerSecond, 'f', 1), QString::number(s.stepsPerFrame, 'g', 3),
              QString::number(s.stepMilliseconds, 'f', 2), QString::number(s.surfaceMilliseconds, 'f', 2),
              QString::number(s.drawMilliseconds, 'f', 1), QString::number(particles),
-             QString::number(s.realTime, 'f', 2));
+             QString::number(s.realTime, 'f', 2))
+        + QStringLiteral(" solver=%1 step_length_ms=%2 density_iterations=%3 divergence_iterations=%4 "
+                         "density_error_percent=%5 density_error_max_percent=%6")
+              .arg(solver, QString::number(s.stepLengthMilliseconds, 'f', 2),
+                   QString::number(s.densityIterations, 'f', 1), QString::number(s.divergenceIterations, 'f', 1),
+                   QString::number(100.0 * s.averageDensityError, 'f', 3),
+                   QString::number(100.0 * s.largestDensityError, 'f', 3));
 }
 
-QString FrameStats::readoutText(const Summary& s, int particles)
+QString FrameStats::readoutText(const Summary& s, int particles, const QString& solver)
 {
     return QStringLiteral("%1 frames/s\n%2 steps per frame, %3 ms per step\nsurface %4 ms, drawing %5 ms\n"
                           "%6 particles\n\u00d7%7 real time")
         .arg(QString::number(s.framesPerSecond, 'f', 1), QString::number(s.stepsPerFrame, 'g', 3),
              QString::number(s.stepMilliseconds, 'f', 2), QString::number(s.surfaceMilliseconds, 'f', 2),
              QString::number(s.drawMilliseconds, 'f', 1), QString::number(particles),
-             QString::number(s.realTime, 'f', 2));
+             QString::number(s.realTime, 'f', 2))
+        + QStringLiteral("\n%1 steps of %2 ms, %3 + %4 iterations\ndensity error %5 %, largest %6 %")
+              .arg(solver, QString::number(s.stepLengthMilliseconds, 'f', 2),
+                   QString::number(s.densityIterations, 'f', 1), QString::number(s.divergenceIterations, 'f', 1),
+                   QString::number(100.0 * s.averageDensityError, 'f', 3),
+                   QString::number(100.0 * s.largestDensityError, 'f', 3));
 }
 
 QString FrameStats::slowLiquidText(const Summary& s, float longestStep, float longestStableStep)

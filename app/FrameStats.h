@@ -22,6 +22,12 @@ public:
         double coveredSeconds = 0.0;
         bool surfaceExtracted = false;
         double surfaceSeconds = 0.0;
+        // The solver's iterations over all of the frame's steps, and the
+        // density error its last step left (fractions of the rest density).
+        int densityIterations = 0;
+        int divergenceIterations = 0;
+        double averageDensityError = 0.0;
+        double largestDensityError = 0.0;
         // Drawing and everything else: the frame less its steps and surface.
         double drawSeconds() const { return wallSeconds - stepSeconds - surfaceSeconds; }
     };
@@ -34,6 +40,14 @@ public:
         double surfaceMilliseconds = 0.0; // per extraction
         double drawMilliseconds = 0.0;    // per frame
         double realTime = 0.0;            // liquid seconds per wall-clock second
+        // The solver's figures: the mean step length, iterations per step,
+        // the density error over the frames that stepped (the mean of their
+        // averages, the largest of their largest), as fractions.
+        double stepLengthMilliseconds = 0.0;
+        double densityIterations = 0.0;
+        double divergenceIterations = 0.0;
+        double averageDensityError = 0.0;
+        double largestDensityError = 0.0;
     };
 
     // Frames are summed until they cover this much wall time.
@@ -48,10 +62,12 @@ public:
     bool hasSummary() const { return summaries > 0; }
     const Summary& summary() const { return last; }
 
-    // key=value pairs on one line, for scripts.
-    static QString statsLine(const Summary& summary, const QString& scene, const QString& look, int particles);
+    // key=value pairs on one line, for scripts; `solver` is the scene
+    // files' name of the step.
+    static QString statsLine(const Summary& summary, const QString& scene, const QString& look, int particles,
+                             const QString& solver);
     // The readout's lines.
-    static QString readoutText(const Summary& summary, int particles);
+    static QString readoutText(const Summary& summary, int particles, const QString& solver);
     // Why a liquid runs below 0.01 of real time when its own step is the
     // cause: even made back to back, steps of `longestStep` at the measured
     // cost each give less than that. Names the longest stable step when
@@ -64,6 +80,10 @@ private:
     Frame total;
     int frames = 0;
     int extractions = 0;
+    // Frames that stepped, and the sum and largest of their density errors.
+    int steppedFrames = 0;
+    double errorSum = 0.0;
+    double errorLargest = 0.0;
     Summary last;
     int summaries = 0;
 };

@@ -106,7 +106,17 @@ void GLWidget::paintGL()
     push.update(*shownScene, clock.frameSeconds(), paused);
     // A liquid that is no longer finite stays where it stopped.
     if (!paused && fluid->isFinite()) {
-        clock.runSteps(fluid->maxTimeStep(), [fluid](float dt) { fluid->step(dt); });
+        clock.runAdaptiveSteps([fluid] { return fluid->nextStepLength(); },
+                               [this, fluid](float dt) {
+                                   fluid->step(dt);
+                                   int density = 0, divergence = 0;
+                                   fluid->stepSolver().lastIterations(density, divergence);
+                                   frame.densityIterations += density;
+                                   frame.divergenceIterations += divergence;
+                               });
+        const StepFigures figures = fluid->stepFigures();
+        frame.averageDensityError = figures.averageDensityError;
+        frame.largestDensityError = figures.largestDensityError;
         frame.steps = clock.stepsThisFrame();
         frame.stepSeconds = clock.stepSecondsThisFrame();
         frame.simulatedSeconds = clock.simulatedSecondsThisFrame();
@@ -152,7 +162,8 @@ QString GLWidget::statsLine() const
     if (!shownScene)
         return QString();
     return FrameStats::statsLine(stats.summary(), shownScene->preset().label, look(),
-                                 shownScene->fluid()->particleStore().count());
+                                 shownScene->fluid()->particleStore().count(),
+                                 QLatin1String(shownScene->fluid()->solverName()));
 }
 
 QString GLWidget::stoppedText(const SPH& fluid)
@@ -294,7 +305,8 @@ void GLWidget::dropEvent(QDropEvent* event)
 QString GLWidget::readoutText() const
 {
     const int particles = shownScene ? shownScene->fluid()->particleStore().count() : 0;
-    QString text = stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles)
+    const QString solver = shownScene ? QLatin1String(shownScene->fluid()->solverName()) : QString();
+    QString text = stats.hasSummary() ? FrameStats::readoutText(stats.summary(), particles, solver)
                                       : QStringLiteral("measuring\u2026");
     const QString slow = shownScene && stats.hasSummary()
         ? FrameStats::slowLiquidText(stats.summary(), shownScene->fluid()->maxTimeStep(), shownScene->preset().longestStableStep())

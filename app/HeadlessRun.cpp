@@ -2,6 +2,7 @@
 
 #include "app/ProgressBar.h"
 #include "export/FrameWriter.h"
+#include "app/StepSchedule.h"
 #include "export/RunExporter.h"
 #include "fluid/SPH.h"
 #include "scene/ScenePreset.h"
@@ -14,7 +15,9 @@
 
 #include <omp.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -128,10 +131,20 @@ int HeadlessRun::run()
     // The surface PLY and the .vdb frames are cut from the surface, which
     // is extracted before each frame is written.
     const bool surfaceWanted = settings.surface || settings.formats.vdb;
-    const float dt = settings.dt > 0.0f ? settings.dt : preset.physics.maxTimeStep;
+    StepSchedule::Plan plan;
+    plan.steps = settings.steps;
+    plan.seconds = settings.seconds;
+    plan.every = settings.every;
+    plan.fps = settings.fps;
+    plan.fixedStep = settings.dt;
+    StepSchedule schedule(plan);
 
-    // Wide enough frame numbers that every name of this run sorts in order.
-    const int lastFrame = settings.steps / settings.every;
+    // Wide enough frame numbers that every name of this run sorts in order
+    // (where the count is not known, six digits).
+    const double frameCount = settings.fps > 0.0 && settings.steps == 0 ? std::ceil(settings.seconds * settings.fps)
+                              : settings.steps > 0 && settings.fps <= 0.0 ? double(settings.steps / settings.every)
+                                                                           : 0.0;
+    const int lastFrame = int(std::min(frameCount, 1e9));
     const int digits = std::max(RunExporter::defaultDigits, int(QString::number(lastFrame).size()));
     auto run = std::make_unique<RunExporter>(settings.out, settings.formats, digits);
     RunExporter& exporter = *run;
@@ -140,16 +153,16 @@ int HeadlessRun::run()
     // The frames are written on a thread of their own while the next steps
     // run; the exporter is the writer's until it has finished.
     FrameWriter writer(std::move(run));
-    auto writeFrame = [&](int step) {
+    auto writeFrame = [&](double time) {
         if (surfaceWanted)
             surface.update();
         std::unique_ptr<FrameSnapshot> frame = writer.snapshot();
-        frame->capture(*fluid, surface.polygonizer(), double(step) * double(dt), settings.surface, settings.formats);
+        frame->capture(*fluid, surface.polygonizer(), time, settings.surface, settings.formats);
         return writer.queue(std::move(frame));
     };
 
     // A first frame that cannot be written leaves nothing behind.
-    writeFrame(0);
+    writeFrame(0.0);
     writer.waitUntilWritten();
     if (writer.hasFailed()) {
         writer.waitUntilFinished();
@@ -158,13 +171,18 @@ int HeadlessRun::run()
         removeCreatedFolders();
         return 1;
     }
-    ProgressBar progress(settings.steps, isatty(STDERR_FILENO) == 1, stderr);
-    for (int step = 1; step <= settings.steps; ++step) {
+    ProgressBar progress(schedule.progressTotal(), isatty(STDERR_FILENO) == 1, stderr);
+    if (!schedule.countsSteps())
+        progress.setUnit(QStringLiteral("ms of liquid"));
+    while (!schedule.finished()) {
         // The tap closes after its time of liquid, counted in steps, so
         // that the run is the same on every machine.
-        if (settings.pourSeconds > 0.0f && double(step - 1) * double(dt) >= double(settings.pourSeconds))
+        if (settings.pourSeconds > 0.0f && schedule.time() >= double(settings.pourSeconds))
             fluid->setPouring(false);
+        const float dt = schedule.nextStep(settings.dt > 0.0f ? settings.dt : fluid->nextStepLength());
         fluid->step(dt);
+        const bool frameDue = schedule.advance(dt);
+        const long long step = schedule.stepCount();
         if (!fluid->isFinite()) {
             writer.close();
             writer.waitUntilFinished();
@@ -178,9 +196,9 @@ int HeadlessRun::run()
         }
         // A failed write ends the run at the next frame; the writer lists
         // the frames that are complete, if it can.
-        if (step % settings.every == 0 && !writeFrame(step))
+        if (frameDue && !writeFrame(schedule.time()))
             break;
-        progress.update(step);
+        progress.update(schedule.progressDone());
     }
     writer.close();
     writer.waitUntilFinished();
@@ -198,12 +216,12 @@ int HeadlessRun::run()
     }
     const double seconds = progress.elapsedSeconds();
     say(QStringLiteral("%1 steps of %2 particles in %3 s (%4 steps/s); %5 frames in %6")
-            .arg(settings.steps)
+            .arg(schedule.stepCount())
             .arg(fluid->particleStore().count() == preset.particleCount
                      ? QString::number(preset.particleCount)
                      : QStringLiteral("%1 to %2").arg(preset.particleCount).arg(fluid->particleStore().count()))
             .arg(seconds, 0, 'f', 1)
-            .arg(double(settings.steps) / seconds, 0, 'f', 1)
+            .arg(double(schedule.stepCount()) / seconds, 0, 'f', 1)
             .arg(writer.framesWritten())
             .arg(settings.out));
     return 0;

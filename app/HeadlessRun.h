@@ -8,17 +8,20 @@
 #include <QStringList>
 
 // A run without a window (--headless): builds one scene as the window
-// would, tilts its liquid, steps it with a fixed step and writes every
-// few steps into a folder (RunExporter), with progress on standard error.
+// would, tilts its liquid, steps it (StepSchedule: a fixed step or as long
+// as the liquid allows) and writes every few steps or every 1 / fps seconds
+// of liquid into a folder (RunExporter), with progress on standard error.
 class HeadlessRun
 {
 public:
     struct Settings
     {
         ScenePreset preset;  // the scene, with its particle count
-        int steps = 0;
+        int steps = 0;         // 0: run `seconds` instead
+        double seconds = 0.0;  // seconds of liquid to run, when steps is 0
         int every = 1;       // write the steps that are multiples of this, step 0 included
-        float dt = 0.0f;     // seconds; 0: the scene's longest step
+        double fps = 0.0;    // write a frame every 1 / fps seconds of liquid instead; 0: by every
+        float dt = 0.0f;     // seconds; 0: as long as the liquid allows (the scene's longest step, or its CFL step)
         float tilt = 0.0f;   // degrees about z, applied once at the start
         bool surface = false;  // the surface PLY
         ExportFormats formats;

@@ -27,7 +27,7 @@ void ProgressBar::update(int done)
     if (!due)
         return;
     lastReport = reading;
-    const QString report = text(done, total, double(reading - start) * 1e-9, terminal);
+    const QString report = text(done, total, double(reading - start) * 1e-9, terminal, unit);
     if (terminal)
         // Back to the line's start; clear what a longer report left.
         std::fprintf(out, "\r%s\033[K", qPrintable(report));
@@ -55,15 +55,16 @@ QString ProgressBar::duration(double seconds)
     return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, zero).arg(s % 60, 2, 10, zero);
 }
 
-QString ProgressBar::text(int done, int total, double seconds, bool terminal)
+QString ProgressBar::text(int done, int total, double seconds, bool terminal, const QString& unit)
 {
     const double fraction = total > 0 ? double(done) / double(total) : 1.0;
     const int percent = int(std::floor(fraction * 100.0));
     const double rate = seconds > 0.0 ? double(done) / seconds : 0.0;
     const QString left = rate > 0.0 ? duration(double(total - done) / rate) : QStringLiteral("-:--");
-    const QString figures = QStringLiteral("%1/%2 steps, %3 steps/s, %4 left")
+    const QString figures = QStringLiteral("%1/%2 %3, %4 %3/s, %5 left")
                                 .arg(done)
                                 .arg(total)
+                                .arg(unit)
                                 .arg(rate, 0, 'f', rate < 10.0 ? 2 : 1)
                                 .arg(left);
     if (!terminal)

@@ -22,6 +22,9 @@ public:
 
     ProgressBar(int total, bool terminal, std::FILE* out, TimeSource timeSource = TimeSource());
 
+    // What the units are called ("steps" unless set).
+    void setUnit(const QString& name) { unit = name; }
+
     // `done` of the total units are done; prints if a report is due.
     void update(int done);
     // Ends the bar's line on a terminal.
@@ -31,7 +34,8 @@ public:
     double elapsedSeconds() const;
 
     // One report: `done` of `total` after `seconds`.
-    static QString text(int done, int total, double seconds, bool terminal);
+    static QString text(int done, int total, double seconds, bool terminal,
+                        const QString& unit = QStringLiteral("steps"));
     // Minutes and seconds, or hours, minutes and seconds: "0:07", "1:02:03".
     static QString duration(double seconds);
 
@@ -46,6 +50,7 @@ private:
     qint64 start;
     qint64 lastReport;
     bool drawn = false;
+    QString unit = QStringLiteral("steps");
 };
 
 #endif

@@ -36,6 +36,19 @@ public:
     }
     float value(const QVector3D& x) const { return value(x.length()); }
 
+    // dW/dr at distance r: l / h (3 q^2 - 2 q) up to q = 1/2, -l / h (1 - q)^2
+    // beyond, zero from r = h on.
+    float slope(float r) const
+    {
+        const float q = r * invH;
+        if (q >= 1.0f)
+            return 0.0f;
+        if (q <= 0.5f)
+            return l * q * (3.0f * q - 2.0f) * invH;
+        const float s = 1.0f - q;
+        return -l * s * s * invH;
+    }
+
     // grad W at offset x (from the neighbour to the particle): dW/dr along
     // x / r, with l = 6 k,
     //   dW/dr = l / h (3 q^2 - 2 q)   for q <= 1/2
@@ -47,15 +60,15 @@ public:
         const float q = r * invH;
         if (q >= 1.0f || r == 0.0f)
             return QVector3D();
-        float slope;
+        float dWdq;
         if (q <= 0.5f) {
-            slope = l * q * (3.0f * q - 2.0f);
+            dWdq = l * q * (3.0f * q - 2.0f);
         } else {
             const float s = 1.0f - q;
-            slope = -l * s * s;
+            dWdq = -l * s * s;
         }
         // dW/dq / h, then along x / r.
-        return x * (slope * invH / r);
+        return x * (dWdq * invH / r);
     }
 
 private:

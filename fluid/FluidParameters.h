@@ -15,11 +15,17 @@ struct FluidParameters
     static constexpr float defaultSurfaceTension = 0.3f;
     static constexpr float defaultRestDensity = 998.29f;
     static QVector3D defaultGravity() { return QVector3D(0.0f, -9.81f, 0.0f); }
+    // The divergence-free step's defaults: water at 20 degrees C, its
+    // kinematic viscosity (m^2/s) and surface tension (N/m), and h as
+    // twice the particle spacing.
+    static constexpr float waterViscosity = 1.0e-6f;
+    static constexpr float waterSurfaceTension = 0.0728f;
+    static constexpr double dfsphSmoothingPerSpacing = 2.0;
 
     float restDensity = defaultRestDensity;        // kg/m^3
-    float viscosity = defaultViscosity;            // the viscosity force's coefficient
+    float viscosity = defaultViscosity;            // wcsph: the viscosity force's coefficient; dfsph: nu, m^2/s
     float stiffness = defaultStiffness;            // pressure per unit of relative compression
-    float surfaceTension = defaultSurfaceTension;  // the cohesion force's coefficient
+    float surfaceTension = defaultSurfaceTension;  // wcsph: the cohesion force's coefficient; dfsph: sigma, N/m
     QVector3D gravity = defaultGravity();          // m/s^2, in the liquid's frame
     float smoothingLength = 0.09f;                 // h, metres
     float maxTimeStep = 0.01f;                     // seconds: the longest step a frame takes

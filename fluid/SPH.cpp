@@ -3,6 +3,7 @@
 #include "Geometry/Geometry.h"
 #include "Geometry/Intersection.h"
 #include "Geometry/Ray.h"
+#include "fluid/DfsphSolver.h"
 #include "fluid/WcsphSolver.h"
 
 #include <algorithm>
@@ -16,7 +17,9 @@ SPH::SPH(const FluidParameters& parameters, const PlacedShape& container, const 
     , neighbourGrid(boundsAround(container.boundingBox()), parameters.gridCells[0], parameters.gridCells[1],
                     parameters.gridCells[2], parameters.smoothingLength)
     , wallSet(container, ball, wallStandOff(spacingOf(fluidVolume, startingPositions.size())))
-    , solver(std::make_unique<WcsphSolver>(neighbourGrid))
+    , solver(parameters.solver == FluidParameters::Solver::Dfsph
+                 ? std::unique_ptr<Solver>(std::make_unique<DfsphSolver>(neighbourGrid, parameters))
+                 : std::unique_ptr<Solver>(std::make_unique<WcsphSolver>(neighbourGrid)))
     , pourTap(1.0f, 1.0f, 1.0f)
 {
     seedParticles(startingPositions, fluidVolume);
@@ -91,8 +94,11 @@ void SPH::restart()
     rebuildGrid();
     pourTap.reset();
     frameMatrix.setToIdentity();
+    solver->restart();
+    solver->particlesMoved();
     steps = 0;
     failedAt = 0;
+    lastStep = 0.0f;
 }
 
 void SPH::zeroVelocities()
@@ -113,6 +119,7 @@ void SPH::placeParticle(int index, const QVector3D& position, const QVector3D& v
         neighbourGrid.addParticle(cell, index);
         particle.cell = cell;
     }
+    solver->particlesMoved();
     ++changes;
 }
 
@@ -144,6 +151,7 @@ void SPH::step(float dt)
     const bool finite = solver->step(*this, dt);
     ++changes;
     ++steps;
+    lastStep = dt;
     if (!finite)
         failedAt = steps;
 }
@@ -172,6 +180,23 @@ void SPH::setPourRate(float particlesPerSecond)
     const BoundingBox box = wallSet.container().boundingBox();
     pourTap = Tap(spacing, particlesPerSecond, 1.0f, (box.max() - box.min()).length());
     layerPoints.reserve(size_t(pourTap.layerSize()));
+}
+
+StepFigures SPH::stepFigures() const
+{
+    StepFigures figures;
+    figures.seconds = lastStep;
+    solver->lastIterations(figures.densityIterations, figures.divergenceIterations);
+    // Both solvers keep pressure = rho / rho0 - 1 of the density they summed.
+    double sum = 0.0, largest = 0.0;
+    for (int i = 0; i < store.count(); ++i) {
+        const double compression = std::max(0.0, double(store[i].pressure));
+        sum += compression;
+        largest = std::max(largest, compression);
+    }
+    figures.averageDensityError = store.count() > 0 ? sum / store.count() : 0.0;
+    figures.largestDensityError = largest;
+    return figures;
 }
 
 int SPH::particleCapacity() const
@@ -239,6 +264,7 @@ void SPH::pour(float dt)
             particle.cell = cell;
             store.append(particle);
             neighbourGrid.addParticle(cell, store.count() - 1);
+            solver->particlesMoved();
         }
     }
     ++changes;
@@ -257,13 +283,18 @@ void SPH::drainParticles()
     const Drain hole = drain();
     // Kept in order, so that the run goes on the same way on any machine.
     Particle* particles = store.data();
-    int kept = 0;
+    std::vector<int> keptIndices;
     for (int i = 0; i < store.count(); ++i)
-        if (!hole.takes(particles[i].position))
-            particles[kept++] = particles[i];
+        if (!hole.takes(particles[i].position)) {
+            particles[keptIndices.size()] = particles[i];
+            keptIndices.push_back(i);
+        }
+    const int kept = int(keptIndices.size());
     if (kept == store.count())
         return;
     store.truncate(kept);
+    solver->keepParticles(keptIndices);
+    solver->particlesMoved();
     rebuildGrid();
 }
 

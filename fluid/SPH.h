@@ -11,6 +11,7 @@
 #include "fluid/Pusher.h"
 #include "fluid/Solver.h"
 #include "fluid/SphKernels.h"
+#include "fluid/StepFigures.h"
 #include "fluid/Tap.h"
 #include "fluid/Walls.h"
 
@@ -48,6 +49,17 @@ public:
     void step(float dt);
     // Steps made since the start or the last restart.
     long long stepCount() const { return steps; }
+    // The longest next step the solver allows: maxTimeStep for the weakly
+    // compressible step, the CFL step for the divergence-free one.
+    float nextStepLength() const { return solver->longestStep(*this); }
+    // Whether every step may be maxTimeStep long, whatever the liquid does.
+    bool hasFixedStep() const { return params.solver == FluidParameters::Solver::Wcsph; }
+    // What the last step did: its length, the solver's iterations and the
+    // density error it left (from the particles' pressures).
+    StepFigures stepFigures() const;
+    // The scene files' name of the solver: "wcsph" or "dfsph".
+    const char* solverName() const { return solver->name(); }
+    const Solver& stepSolver() const { return *solver; }
     // Whether every particle is still finite; if not, failedStep() is the
     // step (counted from 1) that broke it.
     bool isFinite() const { return failedAt == 0; }
@@ -171,6 +183,7 @@ private:
     long long steps = 0;
     long long failedAt = 0;
     long long changes = 0;
+    float lastStep = 0.0f;
     // Touching: the mass and spacing of every particle the tap adds.
     float particleMass = 0.0f;
     float spacing = 0.0f;

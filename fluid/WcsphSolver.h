@@ -25,6 +25,7 @@ public:
     explicit WcsphSolver(const NeighbourGrid& grid);
 
     bool step(SPH& fluid, float dt) override;
+    const char* name() const override { return "wcsph"; }
 
     void setInstructionSet(Lanes::InstructionSet set) override { lanes.setInstructionSet(set); }
     Lanes::InstructionSet instructionSet() const override { return lanes.instructionSet(); }

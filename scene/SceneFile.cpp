@@ -629,6 +629,13 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     }
     if (!solverKeys(fluid, physics, preset))
         return false;
+    const bool dfsph = preset.physics.solver == FluidParameters::Solver::Dfsph;
+    // A divergence-free liquid takes its viscosity and surface tension in
+    // physical units, water's unless told otherwise.
+    if (dfsph && !physics.contains(QStringLiteral("viscosity")))
+        preset.physics.viscosity = FluidParameters::waterViscosity;
+    if (dfsph && !physics.contains(QStringLiteral("surfaceTension")))
+        preset.physics.surfaceTension = FluidParameters::waterSurfaceTension;
 
     // camera
     QJsonObject camera;
@@ -697,8 +704,9 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     if (!SceneSizes::resolve(preset, given, bounds, fault))
         return fail(fault.key, fault.what);
 
-    // The surface tension the stiffness can hold, once h is known.
-    if (double(preset.physics.surfaceTension) > preset.strongestSurfaceTension()) {
+    // The surface tension the stiffness can hold, once h is known; a
+    // divergence-free liquid is held apart by its pressure solve instead.
+    if (!dfsph && double(preset.physics.surfaceTension) > preset.strongestSurfaceTension()) {
         const double k = preset.physics.stiffness, sigma = preset.physics.surfaceTension, hh = preset.physics.smoothingLength;
         const QString what = QStringLiteral("surface tension %1 against stiffness %2 at h = %3 m").arg(shown(sigma), shown(k), shown(hh));
         if (physics.contains(QStringLiteral("surfaceTension")))

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 namespace {
 
@@ -110,6 +111,8 @@ float ScenePreset::longestStableStep() const
 {
     const FluidParameters& p = physics;
     const double h = p.smoothingLength;
+    if (p.solver == FluidParameters::Solver::Dfsph)
+        return longestDivergenceFreeStep();
     // dt <= 0.3 h / c with c = sqrt(k / rho0)
     double longest = 0.3 * h / std::sqrt(double(p.stiffness) / double(p.restDensity));
     // dt <= 0.25 sqrt(h / |g|)
@@ -138,6 +141,33 @@ QString ScenePreset::stepRefusal(float dt, const QString& written) const
             .arg(written)
             .arg(double(stable), 0, 'g', 4);
     return QString();
+}
+
+float ScenePreset::longestDivergenceFreeStep() const
+{
+    // The pressure solves hold any step; the CFL step keeps the fastest
+    // particle within a share of a spacing. What is left are the forces
+    // added explicitly.
+    const FluidParameters& p = physics;
+    const double h = p.smoothingLength;
+    const double spacing = std::cbrt(double(fluidVolume) / double(std::max(1, particleCount)));
+    double longest = std::numeric_limits<double>::infinity();
+    // dt <= 0.25 sqrt(h / |g|): gravity moves a particle from rest by at
+    // most h / 32.
+    const double g = double(p.gravity.length());
+    if (g > 0.0)
+        longest = std::min(longest, 0.25 * std::sqrt(h / g));
+    // dt <= 0.125 h^2 / nu: viscosity does not damp a velocity difference
+    // past its reversal.
+    if (p.viscosity > 0.0f)
+        longest = std::min(longest, 0.125 * h * h / double(p.viscosity));
+    // dt <= sqrt(rho0 s^3 / (2 pi sigma)): the shortest capillary wave,
+    // one spacing long, moves less than a spacing (Brackbill, Kothe and
+    // Zemach 1992).
+    if (p.surfaceTension > 0.0f)
+        longest = std::min(longest, std::sqrt(double(p.restDensity) * spacing * spacing * spacing
+                                              / (2.0 * 3.141592653589793 * double(p.surfaceTension))));
+    return float(std::min(longest, 3600.0));
 }
 
 QVector3D ScenePreset::cameraEye() const

@@ -102,9 +102,16 @@ struct ScenePreset
     // string if it can: a step must be longer than 0 and no longer than the
     // longest stable step. `written` is dt as the user wrote it.
     QString stepRefusal(float dt, const QString& written) const;
+    // A divergence-free liquid (physics.solver) has its own rule, that of
+    // longestDivergenceFreeStep().
     // The strongest surface tension the stiffness holds: k h / 8. Beyond
     // it the cohesive pull squeezes the liquid well past its rest density.
     double strongestSurfaceTension() const { return double(physics.stiffness) * double(physics.smoothingLength) / 8.0; }
+    // The longest step a divergence-free liquid takes at a fixed length:
+    // gravity must not move a particle from rest by more than h / 32, nor
+    // viscosity damp past a reversal, nor the shortest capillary wave
+    // cross a spacing; its speed the CFL step keeps in check.
+    float longestDivergenceFreeStep() const;
 
     // The camera's vertical field of view, in degrees.
     static constexpr float cameraFieldOfView = 45.0f;

@@ -62,8 +62,13 @@ std::array<unsigned, 3> SceneSizes::fitted(std::array<unsigned, 3> cells, bool n
 bool SceneSizes::resolve(ScenePreset& preset, const Given& given, const BoundingBox& liquidBox, Fault& fault)
 {
     const double particles = double(preset.particleCount);
+    // A divergence-free liquid's h is twice the particle spacing, where
+    // the cubic spline sums a lattice to its rest density.
     if (!given.smoothingLength)
-        preset.physics.smoothingLength = float(defaultSmoothingLength(double(preset.fluidVolume), particles));
+        preset.physics.smoothingLength =
+            preset.physics.solver == FluidParameters::Solver::Dfsph
+                ? float(FluidParameters::dfsphSmoothingPerSpacing * std::cbrt(double(preset.fluidVolume) / particles))
+                : float(defaultSmoothingLength(double(preset.fluidVolume), particles));
     const double h = double(preset.physics.smoothingLength);
     const QVector3D extent = liquidBox.max() - liquidBox.min();
 

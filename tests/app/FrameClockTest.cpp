@@ -194,3 +194,34 @@ TEST(FrameClockSteps, OneStepPerFrameModeMakesOneCappedStep)
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps[0], 0.01f);
 }
+
+TEST(FrameClockSteps, AChangingLongestStepIsPlannedAgainAndTheStepsLandOnTheFrame)
+{
+    // A frame of 40 ms; the longest step is 10 ms for the first two steps,
+    // then 4 ms. 4 x 10 ms is the first plan; after two steps 20 ms are left,
+    // which 4 ms steps cover in exactly five.
+    FakeTime time;
+    FrameClock clock(time.source());
+    time.advance(0.04);
+    clock.tick();
+    std::vector<float> steps;
+    clock.runAdaptiveSteps([&] { return steps.size() < 2 ? 0.01f : 0.004f; }, [&](float dt) { steps.push_back(dt); });
+    ASSERT_EQ(steps.size(), 7u);
+    double sum = 0.0;
+    for (size_t k = 0; k < steps.size(); ++k) {
+        EXPECT_LE(steps[k], k < 2 ? 0.01f : 0.004f) << "step " << k;
+        sum += double(steps[k]);
+    }
+    EXPECT_NEAR(sum, 0.04, 1e-6);
+    EXPECT_NEAR(clock.simulatedSecondsThisFrame(), sum, 1e-12);
+    EXPECT_EQ(clock.stepsThisFrame(), 7);
+
+    // One step per frame takes the longest step as it stands.
+    clock.setRealTime(false);
+    time.advance(0.05);
+    clock.tick();
+    steps.clear();
+    clock.runAdaptiveSteps([] { return 0.003f; }, [&](float dt) { steps.push_back(dt); });
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps[0], 0.003f);
+}

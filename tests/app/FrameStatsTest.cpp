@@ -54,6 +54,34 @@ TEST(FrameStats, SumsASecondOfFramesIntoPerFramePerStepAndPerExtractionFigures)
     EXPECT_EQ(stats.summary().realTime, 0.0);
 }
 
+TEST(FrameStats, SolverFiguresArePerStepAndTheErrorsOverTheFramesThatStepped)
+{
+    // 18 frames of 50 ms, each with 2 steps of 10 ms of liquid and 7 + 2
+    // iterations in all; errors 0.1 % and 0.2 % on alternate frames,
+    // largest 1 % once. Then a paused frame of 100 ms, whose errors must
+    // not count.
+    FrameStats stats;
+    for (int n = 0; n < 18; ++n) {
+        FrameStats::Frame f = frame(0.05, 2, 0.004, 0.02, false, 0.0);
+        f.densityIterations = 7;
+        f.divergenceIterations = 2;
+        f.averageDensityError = n % 2 == 0 ? 0.001 : 0.002;
+        f.largestDensityError = n == 5 ? 0.01 : 0.003;
+        ASSERT_FALSE(stats.add(f)) << n;
+    }
+    FrameStats::Frame paused = frame(0.1, 0, 0.0, 0.0, false, 0.0);
+    paused.averageDensityError = 0.5;
+    paused.largestDensityError = 0.5;
+    ASSERT_TRUE(stats.add(paused));
+    const FrameStats::Summary& s = stats.summary();
+    // 20 ms of liquid per 2 steps; 126 / 36 and 36 / 36 iterations per step.
+    EXPECT_NEAR(s.stepLengthMilliseconds, 10.0, 1e-9);
+    EXPECT_NEAR(s.densityIterations, 3.5, 1e-12);
+    EXPECT_NEAR(s.divergenceIterations, 1.0, 1e-12);
+    EXPECT_NEAR(s.averageDensityError, 0.0015, 1e-12);
+    EXPECT_NEAR(s.largestDensityError, 0.01, 1e-12);
+}
+
 TEST(FrameStats, LiquidTimeIsSetAgainstTheWallTimeItMadeUp)
 {
     // A window that opens with a frame whose steps made up 200 ms of wall
@@ -79,19 +107,30 @@ TEST(FrameStats, StatsLineIsKeyValuePairsScriptsCanSplit)
     s.surfaceMilliseconds = 2.1;
     s.drawMilliseconds = 17.94;
     s.realTime = 0.981;
+    s.stepLengthMilliseconds = 4.2049;
+    s.densityIterations = 3.24;
+    s.divergenceIterations = 1.0;
+    s.averageDensityError = 0.000123;
+    s.largestDensityError = 0.0045;
     const QString line = FrameStats::statsLine(s, QStringLiteral("Sphere - High resolution"),
-                                               QStringLiteral("particles"), 25000);
+                                               QStringLiteral("particles"), 25000, QStringLiteral("dfsph"));
+    // Errors in per cent: 0.0123 and 0.45.
     EXPECT_EQ(line.toStdString(),
               "scene=\"Sphere - High resolution\" look=particles fps=41.3 steps_per_frame=3 step_ms=1.92 "
-              "surface_ms=2.10 draw_ms=17.9 particles=25000 realtime=0.98");
+              "surface_ms=2.10 draw_ms=17.9 particles=25000 realtime=0.98 solver=dfsph step_length_ms=4.20 "
+              "density_iterations=3.2 divergence_iterations=1.0 density_error_percent=0.012 "
+              "density_error_max_percent=0.450");
     s.stepsPerFrame = 2.5;
-    EXPECT_TRUE(FrameStats::statsLine(s, QStringLiteral("Cube"), QStringLiteral("surface"), 3000)
+    EXPECT_TRUE(FrameStats::statsLine(s, QStringLiteral("Cube"), QStringLiteral("surface"), 3000, QStringLiteral("wcsph"))
                     .contains(QStringLiteral(" steps_per_frame=2.5 ")));
 
-    const QString readout = FrameStats::readoutText(s, 3000);
+    const QString readout = FrameStats::readoutText(s, 3000, QStringLiteral("dfsph"));
     EXPECT_TRUE(readout.contains(QStringLiteral("41.3 frames/s")));
     EXPECT_TRUE(readout.contains(QStringLiteral("3000 particles")));
     EXPECT_TRUE(readout.contains(QString::fromUtf8("\xc3\x97" "0.98 real time")));
+    EXPECT_TRUE(readout.contains(QStringLiteral("dfsph steps of 4.20 ms, 3.2 + 1.0 iterations")))
+        << readout.toStdString();
+    EXPECT_TRUE(readout.contains(QStringLiteral("density error 0.012 %, largest 0.450 %")));
 }
 
 TEST(FrameStats, SaysWhenTheLiquidsOwnStepKeepsItFarBelowRealTime)

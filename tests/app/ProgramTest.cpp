@@ -284,7 +284,9 @@ TEST(Program, StatsPrintsOneKeyValueLineASecond)
     }
     const QRegularExpression format(QStringLiteral(
         "^scene=\"Sphere\" look=particles fps=\\d+\\.\\d steps_per_frame=[0-9.]+ step_ms=\\d+\\.\\d\\d "
-        "surface_ms=\\d+\\.\\d\\d draw_ms=-?\\d+\\.\\d particles=3000 realtime=\\d+\\.\\d\\d$"));
+        "surface_ms=\\d+\\.\\d\\d draw_ms=-?\\d+\\.\\d particles=3000 realtime=\\d+\\.\\d\\d solver=wcsph "
+        "step_length_ms=\\d+\\.\\d\\d density_iterations=0\\.0 divergence_iterations=0\\.0 "
+        "density_error_percent=\\d+\\.\\d{3} density_error_max_percent=\\d+\\.\\d{3}$"));
     const QList<QByteArray> lines = output.split('\n');
     ASSERT_GE(lines.size(), 4) << output.constData();
     for (int n = 0; n < 3; ++n)

@@ -109,3 +109,48 @@ TEST(HeadlessCommandLine, RefusesFormatsItDoesNotWrite)
             << "case " << n << ": " << commandLine.errorText().toStdString();
     }
 }
+
+TEST(HeadlessCommandLine, SecondsAndFpsStandInForStepsAndEvery)
+{
+    struct Case
+    {
+        QStringList arguments;
+        bool accepted;
+        int steps;
+        double seconds, fps;
+        const char* says; // in the refusal
+    };
+    const QStringList base { "--headless", "--scene", "Sphere", "--out", "a" };
+    const Case cases[] = {
+        { base + QStringList { "--seconds", "2.5", "--fps", "30" }, true, 0, 2.5, 30.0, "" },
+        // Read as a double, not as the float nearest 0.3.
+        { base + QStringList { "--seconds", "0.3", "--fps", "100" }, true, 0, 0.3, 100.0, "" },
+        { base + QStringList { "--seconds=0.5", "--every", "4" }, true, 0, 0.5, 0.0, "" },
+        { base + QStringList { "--steps", "10", "--fps", "60" }, true, 10, 0.0, 60.0, "" },
+        { base, false, 0, 0.0, 0.0, "--steps N or --seconds S" },
+        { base + QStringList { "--steps", "10", "--seconds", "1" }, false, 0, 0.0, 0.0, "not both" },
+        { base + QStringList { "--seconds", "1", "--every", "2", "--fps", "30" }, false, 0, 0.0, 0.0, "not both" },
+        { base + QStringList { "--seconds", "0" }, false, 0, 0.0, 0.0, "--seconds" },
+        { base + QStringList { "--seconds", "-1" }, false, 0, 0.0, 0.0, "--seconds" },
+        { base + QStringList { "--seconds", "nan" }, false, 0, 0.0, 0.0, "--seconds" },
+        // A year is 3.15e7 s; a frame a microsecond is 1e6 frames/s.
+        { base + QStringList { "--seconds", "4e7" }, false, 0, 0.0, 0.0, "--seconds" },
+        { base + QStringList { "--seconds", "1", "--fps", "2e6" }, false, 0, 0.0, 0.0, "--fps" },
+    };
+    for (size_t n = 0; n < sizeof(cases) / sizeof(cases[0]); ++n) {
+        const Case& c = cases[n];
+        CommandLine commandLine;
+        const CommandLine::Action action = commandLine.parse(QStringList { "lumeq" } + c.arguments);
+        if (!c.accepted) {
+            EXPECT_EQ(action, CommandLine::Action::Refuse) << "case " << n;
+            EXPECT_TRUE(commandLine.errorText().contains(QString::fromLatin1(c.says)))
+                << "case " << n << ": " << commandLine.errorText().toStdString();
+            continue;
+        }
+        ASSERT_EQ(action, CommandLine::Action::RunHeadless) << "case " << n << ": " << commandLine.errorText().toStdString();
+        const HeadlessRun::Settings& s = commandLine.headlessSettings();
+        EXPECT_EQ(s.steps, c.steps) << "case " << n;
+        EXPECT_DOUBLE_EQ(s.seconds, c.seconds) << "case " << n;
+        EXPECT_DOUBLE_EQ(s.fps, c.fps) << "case " << n;
+    }
+}

@@ -1,6 +1,7 @@
 #include "surface/FluidSurface.h"
 #include "fluid/SPH.h"
 #include "scene/Simulation.h"
+#include "scene/SceneFile.h"
 #include "scene/ScenePreset.h"
 #include "tests/support/ScopedThreadCount.h"
 
@@ -37,17 +38,33 @@ struct Outcome
     std::vector<char> normals;
 };
 
-Outcome run(int sceneIndex, int threads, int steps)
+// A divergence-free liquid in a box, a third of it full, on a lattice.
+std::unique_ptr<Simulation> makeDivergenceFreeScene()
+{
+    const char* const file = R"({
+        "container": { "shape": "cube", "scale": [0.6, 0.6, 0.6] },
+        "fluid": { "particles": 1500, "boxes": [ { "min": [-0.3, -0.3, -0.3], "max": [0.3, -0.1, 0.3] } ] },
+        "physics": { "solver": "dfsph" }
+    })";
+    ScenePreset preset;
+    QString error;
+    EXPECT_TRUE(SceneFile::parse(QByteArray(file), QStringLiteral("box.json"), preset, error)) << error.toStdString();
+    return preset.createSimulation();
+}
+
+// `cflStep`: each step as long as the liquid allows, as the window takes
+// it, rather than the scene's longest.
+Outcome run(int sceneIndex, int threads, int steps, bool cflStep = false)
 {
     ScopedThreadCount count(threads);
-    const std::unique_ptr<Simulation> scene = makeScene(sceneIndex);
+    const std::unique_ptr<Simulation> scene = sceneIndex < 0 ? makeDivergenceFreeScene() : makeScene(sceneIndex);
     SPH& fluid = scene->fluid();
     Outcome outcome;
     for (int s = 0; s < steps; ++s) {
         // Tip the liquid a little more every step so that it sloshes and
         // many particles change cell.
         fluid.frame().rotate(3.0f, QVector3D(0.3f, 0.2f, 1.0f));
-        fluid.step(fluid.maxTimeStep());
+        fluid.step(cflStep ? fluid.nextStepLength() : fluid.maxTimeStep());
     }
     const ParticleStore& store = fluid.particleStore();
     const char* bytes = reinterpret_cast<const char*>(store.constData());
@@ -68,9 +85,10 @@ Outcome run(int sceneIndex, int threads, int steps)
 
 struct SceneCase
 {
-    int index;
+    int index; // -1: the divergence-free box
     const char* name;
     int steps;
+    bool cflStep;
 };
 
 void PrintTo(const SceneCase& c, std::ostream* out)
@@ -87,10 +105,10 @@ class ThreadCount : public ::testing::TestWithParam<SceneCase>
 TEST_P(ThreadCount, OneToFourThreadsGiveBitIdenticalParticlesCellListsAndSurface)
 {
     const SceneCase& c = GetParam();
-    const Outcome serial = run(c.index, 1, c.steps);
+    const Outcome serial = run(c.index, 1, c.steps, c.cflStep);
     ASSERT_FALSE(serial.vertices.empty()) << c.name << ": no surface to compare";
     for (int threads = 2; threads <= 4; ++threads) {
-        const Outcome parallel = run(c.index, threads, c.steps);
+        const Outcome parallel = run(c.index, threads, c.steps, c.cflStep);
         EXPECT_TRUE(parallel.particles == serial.particles) << c.name << ", " << threads << " threads: particles differ";
         ASSERT_EQ(parallel.cellLists.size(), serial.cellLists.size());
         for (size_t cell = 0; cell < serial.cellLists.size(); ++cell)
@@ -102,7 +120,10 @@ TEST_P(ThreadCount, OneToFourThreadsGiveBitIdenticalParticlesCellListsAndSurface
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenes, ThreadCount,
-                         ::testing::Values(SceneCase { 0, "Sphere", 60 }, SceneCase { 1, "Cube", 60 },
-                                           SceneCase { 2, "Cylinder", 60 },
-                                           SceneCase { 3, "Sphere - High resolution", 8 }),
-                         [](const ::testing::TestParamInfo<SceneCase>& info) { return std::to_string(info.param.index); });
+                         ::testing::Values(SceneCase { 0, "Sphere", 60, false }, SceneCase { 1, "Cube", 60, false },
+                                           SceneCase { 2, "Cylinder", 60, false },
+                                           SceneCase { 3, "Sphere - High resolution", 8, false },
+                                           SceneCase { -1, "Divergence-free box", 40, true }),
+                         [](const ::testing::TestParamInfo<SceneCase>& info) {
+                             return info.param.index < 0 ? std::string("dfsph") : std::to_string(info.param.index);
+                         });

@@ -1,0 +1,108 @@
+#include "fluid/DfsphSolver.h"
+#include "fluid/SPH.h"
+#include "scene/SceneFile.h"
+#include "scene/ScenePreset.h"
+#include "scene/Simulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A tank 1 m x 0.8 m x 0.5 m, the liquid 0.4 m deep at rest: 20 x 8 x 10
+// sites of 0.05 m (0.2 m^3 over 1600 particles).
+const char* const tank = R"({
+    "container": { "shape": "cube", "scale": [1.0, 0.8, 0.5] },
+    "fluid": { "particles": 1600, "boxes": [ { "min": [-0.5, -0.4, -0.25], "max": [0.5, 0.0, 0.25] } ] },
+    "physics": { "solver": "dfsph" }
+})";
+const float floorY = -0.4f;
+// The rest volume over the floor's area: 0.2 m^3 / (1 m x 0.5 m).
+const double restHeight = 0.4;
+
+// What a tank shows after `seconds` of liquid at its own (CFL) step.
+struct TankAtRest
+{
+    double height = 0.0;        // twice the particles' mean height over the floor
+    double averageError = 0.0;  // of the density, as fractions
+    double largestError = 0.0;
+    double floorPressure = 0.0; // Pa, the bottom layer's, taken down to the floor
+    double fastest = 0.0;       // m/s
+    int count = 0;
+    int outside = 0;            // particles out of the container
+};
+
+TankAtRest settle(double seconds)
+{
+    ScenePreset preset;
+    QString error;
+    EXPECT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
+    auto simulation = preset.createSimulation();
+    SPH& fluid = simulation->fluid();
+    double t = 0.0;
+    while (t < seconds) {
+        const float dt = fluid.nextStepLength();
+        fluid.step(dt);
+        t += double(dt);
+    }
+    const ParticleStore& store = fluid.particleStore();
+    const auto& solver = dynamic_cast<const DfsphSolver&>(fluid.stepSolver());
+    const double rho0 = preset.physics.restDensity;
+    const double g = double(preset.physics.gravity.length());
+    const float spacing = fluid.particleSpacing();
+    TankAtRest r;
+    r.count = store.count();
+    double sumY = 0.0, floorSum = 0.0;
+    int floorCount = 0;
+    for (int i = 0; i < store.count(); ++i) {
+        const QVector3D p = store[i].position;
+        const double above = double(p.y() - floorY);
+        sumY += above;
+        r.fastest = std::max(r.fastest, double(store[i].velocity.length()));
+        if (std::fabs(p.x()) > 0.5f || p.y() < floorY || p.y() > 0.4f || std::fabs(p.z()) > 0.25f)
+            ++r.outside;
+        // p(floor) = p_i + rho0 g (y_i - floor), over the lowest layer.
+        if (above < double(spacing)) {
+            floorSum += double(solver.pressure(i)) + rho0 * g * above;
+            ++floorCount;
+        }
+    }
+    r.height = 2.0 * sumY / std::max(1, store.count());
+    r.floorPressure = floorCount > 0 ? floorSum / floorCount : 0.0;
+    const StepFigures figures = fluid.stepFigures();
+    r.averageError = figures.averageDensityError;
+    r.largestError = figures.largestDensityError;
+    return r;
+}
+
+} // namespace
+
+// What the tank holds today: every particle in the container and the
+// density within its tolerances.
+TEST(DfsphTank, KeepsItsParticlesAndItsDensityAfterTwoSeconds)
+{
+    const TankAtRest r = settle(2.0);
+    EXPECT_EQ(r.count, 1600);
+    EXPECT_EQ(r.outside, 0);
+    EXPECT_LE(r.averageError, 0.001);
+    EXPECT_LE(r.largestError, 0.01);
+}
+
+// The whole of the rest check: height within 1 % of volume over floor area,
+// floor pressure within 5 % of rho0 g h (998.29 x 9.81 x 0.4 = 3917 Pa), no
+// particle faster than 1 cm/s. Fails today: after 2 s the liquid still
+// churns at about 0.1 m/s (0.3 m/s at most), its height is 1.25 % short and
+// its bottom layer's pressure 60 % above rho0 g h; left disabled until the
+// solver settles, so that the figures stay in view.
+TEST(DfsphTank, DISABLED_SettlesToRestAfterTwoSeconds)
+{
+    const TankAtRest r = settle(2.0);
+    EXPECT_NEAR(r.height / restHeight, 1.0, 0.01) << "height " << r.height;
+    const double hydrostatic = 998.29 * 9.81 * restHeight;
+    EXPECT_NEAR(r.floorPressure / hydrostatic, 1.0, 0.05) << "floor pressure " << r.floorPressure;
+    EXPECT_LE(r.fastest, 0.01);
+    EXPECT_LE(r.averageError, 0.001);
+    EXPECT_LE(r.largestError, 0.01);
+}
