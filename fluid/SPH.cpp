@@ -7,6 +7,7 @@
 #include "fluid/WcsphSolver.h"
 
 #include <algorithm>
+#include <limits>
 #include <cmath>
 
 SPH::SPH(const FluidParameters& parameters, const PlacedShape& container, const QVector<QVector3D>& startingPositions,
@@ -16,7 +17,8 @@ SPH::SPH(const FluidParameters& parameters, const PlacedShape& container, const 
     , store(startingPositions.size())
     , neighbourGrid(boundsAround(container.boundingBox()), parameters.gridCells[0], parameters.gridCells[1],
                     parameters.gridCells[2], parameters.smoothingLength)
-    , wallSet(container, ball, wallStandOff(spacingOf(fluidVolume, startingPositions.size())))
+    , wallSet(container, ball,
+              wallStandOff(spacingOf(fluidVolume, startingPositions.size()), reachOf(container.boundingBox())))
     , solver(parameters.solver == FluidParameters::Solver::Dfsph
                  ? std::unique_ptr<Solver>(std::make_unique<DfsphSolver>(neighbourGrid, parameters))
                  : std::unique_ptr<Solver>(std::make_unique<WcsphSolver>(neighbourGrid)))
@@ -38,9 +40,19 @@ float SPH::spacingOf(float fluidVolume, int count)
     return float(std::cbrt(double(fluidVolume) / double(std::max(1, count))));
 }
 
-float SPH::wallStandOff(float spacing)
+float SPH::wallStandOff(float spacing, float reach)
 {
-    return std::min(0.001f, spacing / 20.0f);
+    // Sixteen float steps at the container's far corner: nearer than
+    // that, a stopped particle's position rounds onto the wall or past it.
+    const float rounding = 16.0f * std::numeric_limits<float>::epsilon() * reach;
+    return std::max(std::min(0.001f, spacing / 20.0f), rounding);
+}
+
+float SPH::reachOf(const BoundingBox& box)
+{
+    const QVector3D low = box.min(), high = box.max();
+    return std::max({ std::fabs(low.x()), std::fabs(low.y()), std::fabs(low.z()), std::fabs(high.x()),
+                      std::fabs(high.y()), std::fabs(high.z()) });
 }
 
 BoundingBox SPH::fluidBounds() const

@@ -131,8 +131,12 @@ public:
     static float spacingOf(float fluidVolume, int count);
     // How far from a wall a stopped particle stays: 1 mm, or a twentieth
     // of the spacing where that is less, so that a small container's walls
-    // never hold the liquid off by more than a sliver of a particle.
-    static float wallStandOff(float spacing);
+    // never hold the liquid off by more than a sliver of a particle; but
+    // never less than floats can tell apart at `reach`, the farthest a
+    // wall lies from the liquid's origin (a container kilometres across).
+    static float wallStandOff(float spacing, float reach);
+    // The largest absolute coordinate of `box`.
+    static float reachOf(const BoundingBox& box);
     // Where the ray from `origin` along `direction` first meets a
     // particle's sphere as drawn: its parameter t >= 0; false if it meets
     // none.

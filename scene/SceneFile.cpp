@@ -45,7 +45,9 @@ const double stepPerH = 0.01 / 0.09;
 const double smallestPositive = 1e-30;
 const double largestConstant = 1e30;
 const double smallestScale = 1e-6;
-const double largestScale = 1e6;
+// Past 1e5 m a liquid far from its container's centre no longer rounds
+// inside its walls.
+const double largestScale = 1e5;
 const double farthestPosition = 1e7;
 const double largestTurn = 360.0;
 

@@ -18,10 +18,10 @@ TEST(HeadlessCommandLine, ReadsEveryOptionAndDefaultsTheRest)
     };
     const Case cases[] = {
         { { "--headless", "--scene", "Sphere", "--steps", "5", "--out", "a" }, 0, 5, 1, 0, 0, 0.0f, 0.0f, false, false, "a" },
-        { { "--headless", "--scene", "sphere - HIGH resolution", "--steps", "100", "--every", "10", "--dt", "0.003",
+        { { "--headless", "--scene", "sphere - HIGH resolution", "--steps", "100", "--every", "10", "--dt", "0.002",
             "--tilt", "-12.5", "--surface", "--particles", "250000", "--threads", "3", "--overwrite", "--out",
             "runs/x y" },
-          3, 100, 10, 250000, 3, 0.003f, -12.5f, true, true, "runs/x y" },
+          3, 100, 10, 250000, 3, 0.002f, -12.5f, true, true, "runs/x y" },
         { { "--headless", "--out=b", "--steps=7", "--scene=CUBE", "--every=7" }, 1, 7, 7, 0, 0, 0.0f, 0.0f, false, false,
           "b" },
         { { "--headless", "--scene", "Cylinder", "--steps", "1", "--tilt", "1e1", "--out", "-" }, 2, 1, 1, 0, 0, 0.0f,

@@ -120,12 +120,12 @@ TEST(Tap, LayerHoldsNoPointBeyondItsReach)
 
 TEST(Tap, LargeContainerGetsALayerNoWiderThanItself)
 {
-    // A cube of 10^6 m with 3000 particles: each (0.5e18 / 3000)^(1/3) =
-    // 5.5e4 m apart, and a stream of 300 a second at 1 m/s would need
-    // 300 * 5.5e4 = 1.65e7 points a layer. Within the cube's box diagonal
-    // (1.73e6 m, 31.5 spacings) the lattice has about
+    // A cube of 10^5 m, the largest, with 3000 particles: each
+    // (0.5e15 / 3000)^(1/3) = 5.5e3 m apart, and a stream of 300 a second
+    // at 1 m/s would need 300 * 5.5e3 = 1.65e6 points a layer. Within the
+    // cube's box diagonal (1.73e5 m, 31.5 spacings) the lattice has about
     // pi 31.5^2 / (sqrt(3) / 2) = 3600 points.
-    const QByteArray text = R"({ "container": { "shape": "cube", "scale": 1e6 } })";
+    const QByteArray text = R"({ "container": { "shape": "cube", "scale": 1e5 } })";
     ScenePreset preset;
     QString error;
     ASSERT_TRUE(SceneFile::parse(text, QStringLiteral("large.json"), preset, error)) << error.toStdString();

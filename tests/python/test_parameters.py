@@ -31,14 +31,14 @@ class Parameters(ScratchTestCase):
         write_file(self.path("thick.json"), json.dumps({
             "container": {"shape": "cube"},
             "fluid": {"particles": 800, "fill": 0.5},
-            "physics": {"viscosity": 12.5, "stiffness": 4000, "surfaceTension": 0.25, "restDensity": 1000,
+            "physics": {"viscosity": 0.1, "stiffness": 4000, "surfaceTension": 0.25, "restDensity": 1000,
                         "gravity": [0.5, -5, 0], "smoothingLength": 0.1, "gridCells": [10, 12, 14],
                         "surfaceCells": 25, "longestStep": 0.004, "solver": "dfsph", "densityTolerance": 0.05,
                         "divergenceTolerance": 0.2, "maxDensityIterations": 30, "maxDivergenceIterations": 40,
                         "cfl": 0.25}}))
         parameters = lumeq.Simulation(self.path("thick.json")).parameters
         # The tolerances are fractions here, per cent in the file.
-        expected = {"rest_density": 1000.0, "viscosity": 12.5, "stiffness": 4000.0, "surface_tension": 0.25,
+        expected = {"rest_density": 1000.0, "viscosity": 0.1, "stiffness": 4000.0, "surface_tension": 0.25,
                     "gravity": (0.5, -5.0, 0.0), "smoothing_length": 0.1, "longest_step": 0.004,
                     "grid_cells": (10, 12, 14), "surface_cells": (25, 25, 25), "solver": "dfsph",
                     "density_tolerance": 0.0005, "divergence_tolerance": 0.002, "max_density_iterations": 30,

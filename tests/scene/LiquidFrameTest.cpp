@@ -84,13 +84,17 @@ TEST(LiquidFrame, BuiltInScenesAreAtTheOrigin)
 
 TEST(LiquidFrame, WallsStandOffIsOneMillimetreOrATwentiethOfTheSpacing)
 {
-    // 1 mm while the spacing is at least 2 cm; below, a twentieth of it.
+    // 1 mm while the spacing is at least 2 cm; below, a twentieth of it;
+    // but at least 16 float steps at the far wall, 16 x 2^-23 x reach:
+    // 1.9 mm 1 km out, 1.9 m 1000 km out.
     const struct {
         float spacing;
+        float reach;
         float standOff;
-    } cases[] = { { 0.055f, 0.001f }, { 0.02f, 0.001f }, { 0.01f, 0.0005f }, { 0.0005f, 0.000025f } };
+    } cases[] = { { 0.055f, 1.0f, 0.001f },       { 0.02f, 1.0f, 0.001f },         { 0.01f, 1.0f, 0.0005f },
+                  { 0.0005f, 0.01f, 0.000025f }, { 64.0f, 1000.0f, 0.0019073486f }, { 64000.0f, 1e6f, 1.9073486f } };
     for (size_t n = 0; n < sizeof cases / sizeof cases[0]; ++n)
-        EXPECT_FLOAT_EQ(SPH::wallStandOff(cases[n].spacing), cases[n].standOff) << "case " << n;
+        EXPECT_FLOAT_EQ(SPH::wallStandOff(cases[n].spacing, cases[n].reach), cases[n].standOff) << "case " << n;
 
     // A 2 cm box of the default liquid: stopped particles keep a twentieth
     // of its spacing, and every one stays inside.

@@ -111,7 +111,7 @@ TEST(SceneLimits, DerivedLimitsBlameTheKeyTheFileGave)
         { R"({ "container": { "shape": "cube" }, "fluid": { "volume": 1e30 } })",
           "fluid.volume: 3000 particles sharing this volume would each reach h = 1.13e+09 m" },
         { R"({ "container": { "shape": "cube", "scale": [1e-9, 1, 1] } })",
-          "container.scale[0]: 1e-9 is out of range; it must be from 1e-6 to 1000000" },
+          "container.scale[0]: 1e-9 is out of range; it must be from 1e-6 to 100000" },
         { R"({ "container": { "shape": "cube" }, "physics": { "smoothingLength": 10 } })",
           "physics.smoothingLength: 10 m is more than 8 times the liquid's box along x (1.2 m); at most 9.6 m fits" },
         // h = 0.09 m over 1.2 m in 400 cells spans ceil(0.09 * 400 / 1.2)
