@@ -76,16 +76,19 @@ screenshots: build-tests
 
 # Reliability. `soak` runs the soak at full size (20,000 steps for each
 # 3000-particle scene, 2,000 for the high-resolution one), ten times the
-# input fuzz, the fuzz of the real program and 20,000 mutated scene files;
+# input fuzz, the fuzz of the real program, 20,000 mutated scene files and
+# the scaled, turned and moved scenes (the high-resolution one too) for
+# 2,000 steps each;
 # the test binaries run directly, so no per-test time limit applies. Each soak slosh takes a new
 # seed from the clock unless LUMEQ_SOAK_SEED names one; it prints the seed.
 .PHONY: soak test-asan memcheck
 SOAK_DIR := $(BUILD_DIR)/tests/reliability
 soak: build-tests
 	@$(XVFB) sh -c 'export LUMEQ_SOAK_STEPS=20000 LUMEQ_FUZZ_EVENTS=10000 LUMEQ_PROGRAM_FUZZ=1 \
-		LUMEQ_SCENE_FUZZ_CASES=20000 LUMEQ_SOAK_SEED=$${LUMEQ_SOAK_SEED:-$$(date +%s)}; \
+		LUMEQ_SCENE_FUZZ_CASES=20000 LUMEQ_PLACED_FUZZ_STEPS=2000 LUMEQ_SOAK_SEED=$${LUMEQ_SOAK_SEED:-$$(date +%s)}; \
 		$(SOAK_DIR)/reliability_soak_tests && $(SOAK_DIR)/reliability_fuzz_tests && \
-		$(SOAK_DIR)/reliability_program_tests && $(SOAK_DIR)/reliability_scene_file_fuzz_tests'
+		$(SOAK_DIR)/reliability_program_tests && $(SOAK_DIR)/reliability_scene_file_fuzz_tests && \
+		$(SOAK_DIR)/reliability_placed_scene_fuzz_tests'
 
 # The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer;
 # any undefined behaviour aborts. Tests without a display run with leak
