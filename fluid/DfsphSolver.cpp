@@ -293,11 +293,15 @@ void DfsphSolver::divergenceSources(int count, float dt, double& sum)
 
 void DfsphSolver::densitySources(int count, float dt, double& sum)
 {
-    // s_i = max(rho_i / rho0 + dt D(rho_i/rho0)/Dt - 1, 0), the compression
-    // the velocities lead to; the increment s_i alpha_i / dt^2.
+    // s_i = max(c (rho_i / rho0 - 1) + dt D(rho_i/rho0)/Dt, 0), the
+    // compression the velocities lead to; the increment s_i alpha_i / dt^2.
+    // c is the share of the compression already there that this step
+    // undoes (shortStepShare): all of it in a step of the CFL length, less
+    // in a shorter one.
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
-        const float s = std::max(density[size_t(i)] + dt * densityChange(i) - 1.0f, 0.0f);
+        const float s =
+            std::max((density[size_t(i)] - 1.0f) * shortStepShare + dt * densityChange(i), 0.0f);
         source[size_t(i)] = s;
         increment[size_t(i)] = s * alpha[size_t(i)] / (dt * dt);
     }
@@ -307,12 +311,13 @@ void DfsphSolver::densitySources(int count, float dt, double& sum)
 void DfsphSolver::divergenceSolve(int count, float dt)
 {
     // Warm start: the last step's pressure where the divergence is
-    // positive; it comes as the impulse pi dt, since it scales as 1 / dt.
+    // positive; it comes as the impulse pi dt, since it scales as 1 / dt,
+    // and a step shorter than the CFL one takes its share of it.
     double sum = 0.0;
     divergenceSources(count, dt, sum);
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
-        increment[size_t(i)] = source[size_t(i)] > 0.0f ? piDivergence[size_t(i)] / dt : 0.0f;
+        increment[size_t(i)] = source[size_t(i)] > 0.0f ? shortStepShare * piDivergence[size_t(i)] / dt : 0.0f;
         piDivergence[size_t(i)] = 0.0f;
     }
     applyPressure(count, dt, piDivergence.data());
@@ -393,7 +398,10 @@ void DfsphSolver::moveParticles(SPH& fluid, int count, float dt)
         p.position = position;
         p.velocity = velocity;
         movedTo[i] = grid.cellIndex(position);
-        warmDensity[size_t(i)] = piDensity[size_t(slot)];
+        // A sliver's pressures, some 1 / dt of a full step's, would start
+        // the next full step's solves far off: the last full step's stay.
+        if (shortStepShare == 1.0f)
+            warmDensity[size_t(i)] = piDensity[size_t(slot)];
     }
 }
 
@@ -414,7 +422,8 @@ void DfsphSolver::finishParticles(SPH& fluid, int count, float dt)
         p.volume = p.mass / p.density;
         // The raw density over the rest density, less 1, as the files read it.
         p.pressure = d - 1.0f;
-        warmDivergence[size_t(i)] = piDivergence[size_t(slot)] * dt;
+        if (shortStepShare == 1.0f)
+            warmDivergence[size_t(i)] = piDivergence[size_t(slot)] * dt;
         // p = pi rho^2 / rho0, of both solves.
         pressures[size_t(i)] = (warmDensity[size_t(i)] + piDivergence[size_t(slot)]) * rho0 * d * d;
         if (!(std::isfinite(p.position.x()) && std::isfinite(p.position.y()) && std::isfinite(p.position.z())
@@ -455,6 +464,8 @@ bool DfsphSolver::step(SPH& fluid, float dt)
         while (!findNeighbours(fluid, count)) {
         }
     const QVector3D gravity = fluid.localGravity();
+    const float cflStep = longestStep(fluid);
+    shortStepShare = dt < cflStep ? dt / cflStep : 1.0f;
     Particle* particles = store.data();
     NeighbourGrid& grid = fluid.grid();
     nonFinite.store(false);

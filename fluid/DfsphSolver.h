@@ -124,6 +124,12 @@ private:
     Lanes::InstructionSet chosenSet = Lanes::InstructionSet::Portable;
     int bufferRoom = 0;
     int stride = 48;
+    // dt over the CFL step, at most 1: the share of the standing
+    // compression this step's density solve undoes, and of the last step's
+    // divergence impulse it starts from. A frame's last sliver of a step
+    // would otherwise undo the one, and apply the other again in full, in
+    // a moment, and fling the liquid.
+    float shortStepShare = 1.0f;
 
     // Per particle index, carried from step to step: both solves'
     // pressures (the divergence one times the step, since it scales as

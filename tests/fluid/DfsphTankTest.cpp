@@ -106,3 +106,35 @@ TEST(DfsphTank, DISABLED_SettlesToRestAfterTwoSeconds)
     EXPECT_LE(r.averageError, 0.001);
     EXPECT_LE(r.largestError, 0.01);
 }
+
+// A frame's last sliver of a step (the window and --fps land on each
+// frame's time) must not undo the liquid's standing compression within
+// that sliver: 1e-6 s against a CFL step of milliseconds would turn a
+// compression of a hundredth of a spacing into metres per second.
+TEST(DfsphTank, ShortStepsKeepTheLiquidAsSlowAsItWas)
+{
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
+    auto simulation = preset.createSimulation();
+    SPH& fluid = simulation->fluid();
+    auto fastest = [&] {
+        double v = 0.0;
+        for (int i = 0; i < fluid.particleStore().count(); ++i)
+            v = std::max(v, double(fluid.particleStore()[i].velocity.length()));
+        return v;
+    };
+    for (double t = 0.0; t < 0.3;) {
+        const float dt = fluid.nextStepLength();
+        fluid.step(dt);
+        t += double(dt);
+    }
+    const double before = fastest();
+    for (int s = 0; s < 20; ++s) {
+        fluid.step(1e-6f);
+        fluid.step(fluid.nextStepLength());
+    }
+    // Twenty steps of the CFL length add what gravity and the settling
+    // add in them; slivers between them must add nothing of their own.
+    EXPECT_LE(fastest(), 2.0 * before + 0.05) << "before: " << before;
+}

@@ -180,7 +180,6 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
     std::mt19937 random(seed);
     auto chance = [&](double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random) < p; };
     Slosher slosher(seed);
-    const float maxStep = fluid.maxTimeStep();
 
     int stepsRun = 0;
     int frames = 0;
@@ -217,10 +216,12 @@ TEST_P(Soak, SloshedFluidKeepsEveryParticleFiniteInsideAndRegistered)
             --pausedFrames;
         } else {
             // Frame times: mostly longer than the cap, some shorter, a few
-            // below the clock's resolution.
-            float dt = maxStep;
+            // below the clock's resolution. The cap is the solver's own
+            // (for a divergence-free liquid, its CFL step), as the window's.
+            const float longest = fluid.nextStepLength();
+            float dt = longest;
             if (chance(0.2))
-                dt = std::uniform_real_distribution<float>(0.0f, maxStep)(random);
+                dt = std::uniform_real_distribution<float>(0.0f, longest)(random);
             else if (chance(0.05))
                 dt = 0.0f;
             fluid.step(dt);
@@ -335,11 +336,14 @@ TEST_P(Soak, TouchedLiquidKeepsEveryParticleFiniteInsideAndRegistered)
                 p.push_back(fluid.particleStore()[i].position);
             return p;
         }();
-        fluid.step(fluid.maxTimeStep());
+        fluid.step(fluid.nextStepLength());
         const int count = fluid.particleStore().count();
         ASSERT_LE(count, cap) << "step " << step;
         const std::string broken = brokenInvariant(fluid, count);
-        ASSERT_TRUE(broken.empty()) << "step " << step << ": " << broken;
+        ASSERT_TRUE(broken.empty()) << "step " << step << ": " << broken << " (ball "
+                                    << (fluid.pusher().isActive() ? fluid.pusher().radius() : 0.0f) << " m, "
+                                    << (fluid.isPouring() ? "pouring" : "not pouring") << ", "
+                                    << (fluid.isDraining() ? "draining" : "not draining") << ")";
         // Newcomers start clear of every particle that was there: checked
         // against where those stood before the step, with the little both
         // can have moved in it.
@@ -364,7 +368,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SoakCase { "MeshSphere", -1, 1, memoryBudget, "mesh sphere" },
                       SoakCase { "MeshCube", -1, 1, memoryBudget, "mesh cube" },
                       SoakCase { "Bowl", -1, 1, memoryBudget, "bowl.json" },
-                      SoakCase { "Hourglass", -1, 1, memoryBudget, "hourglass.json" }),
+                      SoakCase { "Hourglass", -1, 1, memoryBudget, "hourglass.json" },
+                      // The divergence-free solver, its walls of particles sloshed and touched.
+                      SoakCase { "DivergenceFreeTank", -1, 4, memoryBudget, "tank.json" }),
     [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
 
 } // namespace
