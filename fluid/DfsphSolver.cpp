@@ -320,16 +320,10 @@ void DfsphSolver::divergenceSolve(int count, float dt)
         increment[size_t(i)] = source[size_t(i)] > 0.0f ? shortStepShare * piDivergence[size_t(i)] / dt : 0.0f;
         piDivergence[size_t(i)] = 0.0f;
     }
-    applyPressure(count, dt, piDivergence.data());
-    divergenceSources(count, dt, sum);
     // The average rate, over a step, against the tolerance.
     const double tolerance = double(params.divergenceTolerance) * double(count) / double(dt);
-    int iterations = 0;
-    while ((sum > tolerance || iterations < leastDivergenceIterations) && iterations < params.maxDivergenceIterations) {
-        applyPressure(count, dt, piDivergence.data());
-        divergenceSources(count, dt, sum);
-        ++iterations;
-    }
+    const int iterations = iterate(count, dt, piDivergence.data(), &DfsphSolver::divergenceSources, tolerance,
+                                   leastDivergenceIterations, params.maxDivergenceIterations);
 #pragma omp single
     divergenceIterations = iterations;
 }
@@ -365,17 +359,25 @@ void DfsphSolver::densitySolve(int count, float dt)
         increment[size_t(i)] = warmShare * piDensity[size_t(i)];
         piDensity[size_t(i)] = 0.0f;
     }
-    applyPressure(count, dt, piDensity.data());
-    densitySources(count, dt, sum);
     const double tolerance = double(params.densityTolerance) * double(count);
-    int iterations = 0;
-    while ((sum > tolerance || iterations < leastDensityIterations) && iterations < params.maxDensityIterations) {
-        applyPressure(count, dt, piDensity.data());
-        densitySources(count, dt, sum);
-        ++iterations;
-    }
+    const int iterations = iterate(count, dt, piDensity.data(), &DfsphSolver::densitySources, tolerance,
+                                   leastDensityIterations, params.maxDensityIterations);
 #pragma omp single
     densityIterations = iterations;
+}
+
+int DfsphSolver::iterate(int count, float dt, float* total, Sources sources, double tolerance, int least, int most)
+{
+    double sum = 0.0;
+    applyPressure(count, dt, total);
+    (this->*sources)(count, dt, sum);
+    int iterations = 0;
+    while ((sum > tolerance || iterations < least) && iterations < most) {
+        applyPressure(count, dt, total);
+        (this->*sources)(count, dt, sum);
+        ++iterations;
+    }
+    return iterations;
 }
 
 void DfsphSolver::moveParticles(SPH& fluid, int count, float dt)

@@ -102,6 +102,12 @@ private:
     // in fixed blocks into `sum`.
     void divergenceSources(int count, float dt, double& sum);
     void densitySources(int count, float dt, double& sum);
+    using Sources = void (DfsphSolver::*)(int count, float dt, double& sum);
+    // Jacobi iterations from the increments in place: each applies them
+    // (adding them to `total`) and measures the sources again, until their
+    // sum is at most `tolerance` after at least `least` rounds, or after
+    // `most`. Returns the rounds after the first.
+    int iterate(int count, float dt, float* total, Sources sources, double tolerance, int least, int most);
     void divergenceSolve(int count, float dt);
     void addNonPressureForces(int count, float dt, const QVector3D& gravity);
     void densitySolve(int count, float dt);
