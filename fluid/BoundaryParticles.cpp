@@ -17,6 +17,28 @@ BoundaryParticles::BoundaryParticles(const NeighbourGrid& neighbourGrid)
 {
 }
 
+namespace {
+
+// Each wall particle weighs twice its own volume. With its volume alone, a
+// particle of the liquid's first layer hardly changes its own density by
+// moving towards the wall: what the wall adds is nearly what the liquid
+// behind it takes away (on a lattice, 0.07 of the liquid's own gradient),
+// so the wall holds it only through the neighbours it pushes, and a tank
+// at rest sank 1.25 % into its floor with its bottom layer's pressure 55 %
+// above the column's. Twice the weight, set a little farther off so that
+// the first layer still sums to the rest density, makes that gradient 0.22
+// of the liquid's: the tank keeps its height within 0.1 %.
+const double wallWeight = 2.0;
+
+std::vector<float> weighed(std::vector<float> volumes)
+{
+    for (float& v : volumes)
+        v = float(wallWeight * double(v));
+    return volumes;
+}
+
+} // namespace
+
 float BoundaryParticles::standOff(const CubicSplineKernel& kernel, float spacing)
 {
     const double s = spacing, h = kernel.supportRadius();
@@ -39,11 +61,11 @@ float BoundaryParticles::standOff(const CubicSplineKernel& kernel, float spacing
     };
     // The share falls as D grows: halve [s/2, h] until liquid + share = 1.
     double near = 0.5 * s, far = h;
-    if (liquid + wallShare(near) <= 1.0)
+    if (liquid + wallWeight * wallShare(near) <= 1.0)
         return 0.0f;
     for (int round = 0; round < 50; ++round) {
         const double middle = 0.5 * (near + far);
-        (liquid + wallShare(middle) > 1.0 ? near : far) = middle;
+        (liquid + wallWeight * wallShare(middle) > 1.0 ? near : far) = middle;
     }
     return float(0.5 * (near + far) - 0.5 * s);
 }
@@ -59,7 +81,7 @@ void BoundaryParticles::build(const Walls& walls, float spacing, const CubicSpli
     }
     // The volumes over all still walls together: where an obstacle meets
     // the container, the two share the room their particles stand for.
-    still.assign(points, BoundaryGrid::volumesOf(points, grid, kernel));
+    still.assign(points, weighed(BoundaryGrid::volumesOf(points, grid, kernel)));
     obstacles = int(walls.obstacles().size());
     built = true;
 }
@@ -77,7 +99,7 @@ void BoundaryParticles::placeBall(const Pusher& ball, float spacing, const Cubic
         // A sphere a stand-off smaller than the ball, about the origin.
         const float diameter = std::max(0.0f, 2.0f * (ball.radius() - standOff(kernel, spacing)));
         ballOffsets = SurfaceSampler::sphere(QVector3D(diameter, diameter, diameter), spacing);
-        ballVolumes = BoundaryGrid::volumesOf(ballOffsets, grid, kernel);
+        ballVolumes = weighed(BoundaryGrid::volumesOf(ballOffsets, grid, kernel));
         sampledRadius = ball.radius();
         sampledSpacing = spacing;
     }

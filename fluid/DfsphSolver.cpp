@@ -28,6 +28,7 @@ DfsphSolver::DfsphSolver(const NeighbourGrid& grid, const FluidParameters& param
     , kernel(parameters.smoothingLength)
     , viscosity(parameters.viscosity, parameters.smoothingLength)
     , surfaceTension(parameters.surfaceTension, parameters.restDensity, parameters.smoothingLength)
+    , wallFriction(parameters.wallViscosity, parameters.smoothingLength)
     , snapshot(grid)
     , wallParticles(grid)
 {
@@ -45,6 +46,7 @@ void DfsphSolver::growBuffers(int count)
             column->resize(size_t(bufferRoom));
         neighbourCount.resize(size_t(bufferRoom));
         wallCount.resize(size_t(bufferRoom));
+        drag.resize(size_t(bufferRoom));
         pairs.resize(size_t(bufferRoom) * size_t(stride));
         blocks.resize(size_t(bufferRoom / blockSize + 1));
         snapshot.resize(bufferRoom);
@@ -171,7 +173,10 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
                                             unsigned(cellSlot) % cellsZ);
             float wx = 0.0f, wy = 0.0f, wz = 0.0f, flux = 0.0f;
             int touching = 0;
+            WallFriction::Tensor still, ball;
+            const bool rubbing = wallFriction.isActive();
             auto addWall = [&](const BoundaryGrid& wall, bool moving) {
+                WallFriction::Tensor& rubbed = moving ? ball : still;
                 const float* bx = wall.x();
                 const float* by = wall.y();
                 const float* bz = wall.z();
@@ -189,6 +194,8 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
                         mx += f * dx;
                         my += f * dy;
                         mz += f * dz;
+                        if (rubbing)
+                            wallFriction.gather(rubbed, f, dx, dy, dz, r2);
                         ++touching;
                     }
                 });
@@ -209,6 +216,15 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
             wallY[size_t(i)] = wy;
             wallZ[size_t(i)] = wz;
             ballFlux[size_t(i)] = flux;
+            if (rubbing) {
+                // Both walls' tensors apply to v_i; the ball's also to its
+                // own velocity, which is taken away.
+                WallDrag& d = drag[size_t(i)];
+                d.t = { still.xx + ball.xx, still.xy + ball.xy, still.xz + ball.xz,
+                        still.yy + ball.yy, still.yz + ball.yz, still.zz + ball.zz };
+                d.ballX = d.ballY = d.ballZ = 0.0f;
+                wallFriction.add(ball, ballVelocity.x(), ballVelocity.y(), ballVelocity.z(), d.ballX, d.ballY, d.ballZ);
+            }
             // alpha_i = 1 / (|sum_j g_ij + G_i|^2 + sum_j |g_ij|^2)
             const float tx = gx + wx, ty = gy + wy, tz = gz + wz;
             const float denominator = tx * tx + ty * ty + tz * tz + squares;
@@ -338,6 +354,13 @@ void DfsphSolver::addNonPressureForces(int count, float dt, const QVector3D& gra
             viscosity.add(i, fluid, fx, fy, fz);
         if (surfaceTension.isActive())
             surfaceTension.add(i, fluid, fx, fy, fz);
+        if (wallFriction.isActive()) {
+            const WallDrag& d = drag[size_t(i)];
+            wallFriction.add(d.t, vx[size_t(i)], vy[size_t(i)], vz[size_t(i)], fx, fy, fz);
+            fx -= d.ballX;
+            fy -= d.ballY;
+            fz -= d.ballZ;
+        }
         ax[size_t(i)] = fx;
         ay[size_t(i)] = fy;
         az[size_t(i)] = fz;

@@ -10,6 +10,7 @@
 #include "fluid/Solver.h"
 #include "fluid/SurfaceTension.h"
 #include "fluid/Viscosity.h"
+#include "fluid/WallFriction.h"
 
 #include <QVector3D>
 
@@ -22,7 +23,7 @@ class NeighbourGrid;
 // particle hydrodynamics" (SCA 2015) and "Divergence-free SPH for
 // incompressible and viscous fluids" (IEEE TVCG 23(3), 2017). Each step
 //
-//   1. adds gravity, viscosity and surface tension;
+//   1. adds gravity, viscosity, surface tension and the walls' friction;
 //   2. corrects the velocities so that the densities they lead to are the
 //      rest density: the constant-density solve;
 //   3. moves every particle by the step, up to the walls;
@@ -124,6 +125,7 @@ private:
     CubicSplineKernel kernel;
     Viscosity viscosity;
     SurfaceTension surfaceTension;
+    WallFriction wallFriction;
     NeighbourSnapshot snapshot;
     CellMoves moves;
     BoundaryParticles wallParticles;
@@ -149,6 +151,13 @@ private:
     // sum_b V_b grad W_ib over all wall particles, and the ball's share of
     // it dotted with the ball's velocity.
     std::vector<float> wallX, wallY, wallZ, ballFlux;
+    // The walls' friction on each slot: a_i = c (T_i v_i - T_ball,i v_ball).
+    struct WallDrag
+    {
+        WallFriction::Tensor t;
+        float ballX = 0.0f, ballY = 0.0f, ballZ = 0.0f;
+    };
+    std::vector<WallDrag> drag;
     std::vector<int> neighbourCount;
     std::vector<int> wallCount;
     std::vector<NeighbourPair> pairs;

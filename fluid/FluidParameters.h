@@ -20,6 +20,9 @@ struct FluidParameters
     // twice the particle spacing.
     static constexpr float waterViscosity = 1.0e-6f;
     static constexpr float waterSurfaceTension = 0.0728f;
+    // The walls' friction on a divergence-free liquid, m^2/s: the boundary
+    // layer a liquid resolved by millimetres leaves out.
+    static constexpr float defaultWallViscosity = 2.0e-4f;
     static constexpr double dfsphSmoothingPerSpacing = 2.0;
 
     float restDensity = defaultRestDensity;        // kg/m^3
@@ -49,6 +52,9 @@ struct FluidParameters
     int maxDensityIterations = 100;
     int maxDivergenceIterations = 100;
     float cfl = 0.4f;
+    // The walls' friction as a kinematic viscosity between the liquid and
+    // its walls (and the ball), m^2/s.
+    float wallViscosity = defaultWallViscosity;
 };
 
 #endif

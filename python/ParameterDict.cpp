@@ -11,7 +11,7 @@ namespace py = pybind11;
 
 // A field added to the struct needs its line below; this stops the build
 // until it has one.
-static_assert(sizeof(FluidParameters) == 84, "FluidParameters has changed: give its new fields a key in ParameterDict");
+static_assert(sizeof(FluidParameters) == 88, "FluidParameters has changed: give its new fields a key in ParameterDict");
 
 namespace {
 
@@ -47,5 +47,6 @@ py::dict ParameterDict::of(const FluidParameters& p)
     d["max_density_iterations"] = p.maxDensityIterations;
     d["max_divergence_iterations"] = p.maxDivergenceIterations;
     d["cfl"] = number(p.cfl);
+    d["wall_viscosity"] = number(p.wallViscosity);
     return d;
 }

@@ -16,8 +16,9 @@ double fraction(int r)
 
 } // namespace
 
-LiquidLattice::LiquidLattice(const LiquidRegion& region, const QVector3D& down)
+LiquidLattice::LiquidLattice(const LiquidRegion& region, const QVector3D& down, double clearance)
     : region(region)
+    , clearance(clearance)
     , upAxis(1)
     , upSign(1)
 {
@@ -37,6 +38,24 @@ QVector3D LiquidLattice::position(const Site& site, const QVector3D& origin, dou
     return p;
 }
 
+bool LiquidLattice::roomAround(const QVector3D& point, double reach) const
+{
+    const float r = float(reach), d = float(reach / std::sqrt(3.0));
+    for (int a = 0; a < 3; ++a)
+        for (const float sign : { -1.0f, 1.0f }) {
+            QVector3D q = point;
+            q[a] += sign * r;
+            if (!region.hasRoomAt(q))
+                return false;
+        }
+    for (int corner = 0; corner < 8; ++corner) {
+        const QVector3D q = point + QVector3D(corner & 1 ? d : -d, corner & 2 ? d : -d, corner & 4 ? d : -d);
+        if (!region.hasRoomAt(q))
+            return false;
+    }
+    return true;
+}
+
 void LiquidLattice::sites(double spacing, int wanted, std::vector<Site>& inside, std::vector<Site>& above) const
 {
     const BoundingBox box = region.domain();
@@ -45,8 +64,34 @@ void LiquidLattice::sites(double spacing, int wanted, std::vector<Site>& inside,
     for (int axis = 0; axis < 3; ++axis)
         cells[axis] = std::max(1, int(std::ceil(double(box.max()[axis] - box.min()[axis]) / spacing)));
 
-    // The region's sites, one layer across the up axis at a time, lowest
-    // first; the layers are found in parallel and joined in order.
+    // Which sites the walls leave room at, then the region's sites, one
+    // layer across the up axis at a time, lowest first; the layers are
+    // found in parallel and joined in order. A site whose 26 neighbours
+    // all have room is clear of the walls; only the others are looked at
+    // more closely.
+    const size_t total = size_t(cells[0]) * size_t(cells[1]) * size_t(cells[2]);
+    std::vector<unsigned char> room(total);
+    auto flat = [&](const int (&index)[3]) {
+        return (size_t(index[2]) * size_t(cells[1]) + size_t(index[1])) * size_t(cells[0]) + size_t(index[0]);
+    };
+#pragma omp parallel for schedule(dynamic, 1)
+    for (int k = 0; k < cells[2]; ++k)
+        for (int j = 0; j < cells[1]; ++j)
+            for (int i = 0; i < cells[0]; ++i) {
+                const Site site { { i, j, k } };
+                room[flat(site.index)] = region.hasRoomAt(position(site, box.min(), spacing));
+            }
+    auto clearOfWalls = [&](const Site& site, const QVector3D& p) {
+        bool surrounded = true;
+        for (int dx = -1; dx <= 1 && surrounded; ++dx)
+            for (int dy = -1; dy <= 1 && surrounded; ++dy)
+                for (int dz = -1; dz <= 1 && surrounded; ++dz) {
+                    const int n[3] = { site.index[0] + dx, site.index[1] + dy, site.index[2] + dz };
+                    surrounded = n[0] >= 0 && n[0] < cells[0] && n[1] >= 0 && n[1] < cells[1] && n[2] >= 0
+                                 && n[2] < cells[2] && room[flat(n)];
+                }
+        return clearance <= 0.0 || surrounded || roomAround(p, clearance * spacing);
+    };
     std::vector<std::vector<Site>> layers(size_t(cells[u]));
 #pragma omp parallel for schedule(dynamic, 1)
     for (int layer = 0; layer < cells[u]; ++layer) {
@@ -56,7 +101,10 @@ void LiquidLattice::sites(double spacing, int wanted, std::vector<Site>& inside,
             for (int j = 0; j < cells[b]; ++j) {
                 site.index[a] = i;
                 site.index[b] = j;
-                if (region.contains(position(site, box.min(), spacing)))
+                if (!room[flat(site.index)])
+                    continue;
+                const QVector3D p = position(site, box.min(), spacing);
+                if (region.withinLimits(p) && clearOfWalls(site, p))
                     layers[size_t(layer)].push_back(site);
             }
     }
@@ -88,7 +136,8 @@ void LiquidLattice::sites(double spacing, int wanted, std::vector<Site>& inside,
             site.index[a] = int(column / size_t(cells[b]));
             site.index[b] = int(column % size_t(cells[b]));
             site.index[u] = top[column] + upSign * step;
-            if (region.hasRoomAt(position(site, box.min(), spacing))) {
+            const QVector3D p = position(site, box.min(), spacing);
+            if (region.hasRoomAt(p) && (clearance <= 0.0 || roomAround(p, clearance * spacing))) {
                 above.push_back(site);
                 any = true;
             } else {
@@ -98,6 +147,13 @@ void LiquidLattice::sites(double spacing, int wanted, std::vector<Site>& inside,
         if (!any)
             break;
     }
+}
+
+int LiquidLattice::capacity(int count, double spacing) const
+{
+    std::vector<Site> inside, above;
+    sites(spacing, count, inside, above);
+    return int(std::min(inside.size() + above.size(), size_t(std::max(count, 0))));
 }
 
 LiquidLattice::Layout LiquidLattice::layout(int count, double volume) const

@@ -14,8 +14,12 @@ class LiquidRegion;
 //
 // The sites are the centres of the lattice's cells, the lattice anchored
 // at the lower corner of the region's box (so a box's particles lie half a
-// spacing inside its faces), with the axes of the liquid's frame. A region
-// rarely holds exactly the count:
+// spacing inside its faces), with the axes of the liquid's frame. Given a
+// clearance, a site closer than that to the container's wall or an
+// obstacle's is left out: a liquid whose walls are particles (the
+// divergence-free one) would start with particles in them, since a curved
+// wall, or a box that is not a whole number of spacings, cuts the cells at
+// any depth. A region rarely holds exactly the count:
 // - more sites: the lowest are taken, layer by layer against `down`, so
 //   the top layer is partly filled and the liquid's surface stays level;
 // - fewer: the liquid goes on upward, layer by layer, in the lattice's
@@ -32,7 +36,8 @@ class LiquidLattice
 public:
     // `down` is the way gravity pulls in the liquid's frame; the lattice
     // axis nearest to it is down for the layers (-y when it is zero).
-    LiquidLattice(const LiquidRegion& region, const QVector3D& down);
+    // `clearance` is a share of the spacing, none by default.
+    LiquidLattice(const LiquidRegion& region, const QVector3D& down, double clearance = 0.0);
 
     struct Layout
     {
@@ -41,9 +46,16 @@ public:
         int stacked = 0;       // points above the region
     };
     Layout layout(int count, double volume) const;
+    // How many of `count` particles a lattice at `spacing` holds, inside
+    // the region and stacked above it, without shrinking.
+    int capacity(int count, double spacing) const;
 
     // The largest jitter, as a share of the spacing.
     static constexpr double jitter = 0.01;
+    // The clearance a liquid held by walls of particles takes: a little
+    // under the half spacing that a box's outer sites keep exactly, so
+    // that rounding never drops them.
+    static constexpr double wallClearance = 0.45;
 
 private:
     struct Site
@@ -54,8 +66,12 @@ private:
     // above it (at most `wanted`), for a lattice of this spacing.
     void sites(double spacing, int wanted, std::vector<Site>& inside, std::vector<Site>& above) const;
     static QVector3D position(const Site& site, const QVector3D& origin, double spacing);
+    // Whether the container and the obstacles leave room all round the
+    // point, `reach` away along the axes and the diagonals.
+    bool roomAround(const QVector3D& point, double reach) const;
 
     const LiquidRegion& region;
+    double clearance;
     int upAxis;
     int upSign;
 };

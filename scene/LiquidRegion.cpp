@@ -77,6 +77,11 @@ bool LiquidRegion::contains(const QVector3D& point) const
     return belowFill(point) && container.contains(point) && !inObstacle(point);
 }
 
+bool LiquidRegion::withinLimits(const QVector3D& point) const
+{
+    return (boxes.empty() || inBoxes(point, boxes.size())) && belowFill(point);
+}
+
 bool LiquidRegion::hasRoomAt(const QVector3D& point) const
 {
     return container.contains(point) && !inObstacle(point);

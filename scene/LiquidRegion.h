@@ -19,6 +19,9 @@ public:
                  const std::vector<BoundingBox>& boxes);
 
     bool contains(const QVector3D& point) const;
+    // Whether the point lies within the boxes and below the fill, as
+    // contains() asks besides hasRoomAt().
+    bool withinLimits(const QVector3D& point) const;
     // Whether the point has room for liquid at all: inside the container
     // and outside every obstacle, wherever the fill or the boxes end.
     bool hasRoomAt(const QVector3D& point) const;

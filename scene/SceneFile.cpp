@@ -8,6 +8,7 @@
 #include "fluid/SPH.h"
 #include "scene/JsonSourceMap.h"
 #include "scene/JsonSyntax.h"
+#include "scene/LiquidLattice.h"
 #include "scene/LiquidRegion.h"
 #include "scene/ScenePreset.h"
 #include "scene/SceneMemory.h"
@@ -496,7 +497,8 @@ bool Reader::solverKeys(const QJsonObject& fluid, const QJsonObject& physics, Sc
         || !number(physics, p, "divergenceTolerance", { 0.0, 10.0, false }, divergencePercent, " %")
         || !integer(physics, p, "maxDensityIterations", 1.0, 10000.0, densityCap)
         || !integer(physics, p, "maxDivergenceIterations", 1.0, 10000.0, divergenceCap)
-        || !number(physics, p, "cfl", { 0.0, 1.0, false }, preset.physics.cfl))
+        || !number(physics, p, "cfl", { 0.0, 1.0, false }, preset.physics.cfl)
+        || !number(physics, p, "wallViscosity", { 0.0, largestConstant }, preset.physics.wallViscosity, " m^2/s"))
         return false;
     preset.physics.densityTolerance = float(double(densityPercent) / 100.0);
     preset.physics.divergenceTolerance = float(double(divergencePercent) / 100.0);
@@ -685,11 +687,36 @@ bool Reader::scene(const QJsonObject& root, ScenePreset& out)
     preset.fluidVolume = volume > 0.0f ? volume : float(room.volume);
     // An incompressible liquid cannot start compressed. The room is counted
     // to about a per cent, so a volume within that of it passes.
-    if (preset.physics.solver == FluidParameters::Solver::Dfsph && double(preset.fluidVolume) > room.volume * (1.0 + roomSlack))
+    auto overfilled = [&](double roomVolume) {
         return fail(QStringLiteral("fluid/volume"),
                     QStringLiteral("%1 m^3 of liquid does not fit in the %2 m^3 where it starts; a \"dfsph\" liquid "
                                    "cannot be compressed")
-                        .arg(shown(preset.fluidVolume), QString::number(room.volume, 'g', 3)));
+                        .arg(shown(preset.fluidVolume), QString::number(roomVolume, 'g', 3)));
+    };
+    if (preset.physics.solver == FluidParameters::Solver::Dfsph && double(preset.fluidVolume) > room.volume * (1.0 + roomSlack))
+        return overfilled(room.volume);
+    // Nor can it start with particles in its walls: its lattice keeps half
+    // a spacing from them, so a curved wall leaves it less room than the
+    // region's volume. A volume the file gave must fit that room; one
+    // taken from the region shrinks to it.
+    if (preset.physics.solver == FluidParameters::Solver::Dfsph && preset.arrangement == ScenePreset::Arrangement::Lattice) {
+        const LiquidLattice lattice(region, preset.physics.gravity, preset.latticeClearance());
+        const int n = preset.particleCount;
+        double v = double(preset.fluidVolume);
+        for (int round = 0; round < 20; ++round) {
+            const double spacing = std::cbrt(v / double(n));
+            const int held = lattice.capacity(n, spacing);
+            if (held >= n)
+                break;
+            const double latticeRoom = double(held) * spacing * spacing * spacing;
+            if (volume > 0.0f)
+                return overfilled(latticeRoom);
+            // A little under the room the last spacing found, which a
+            // finer lattice holds more of.
+            v = std::min(latticeRoom, 0.999 * v);
+        }
+        preset.fluidVolume = float(v);
+    }
 
     // Sizes: h keeps as many neighbours per particle as the built-in
     // scenes have, the cells keep their size relative to h.
@@ -861,7 +888,7 @@ QStringList SceneFile::knownKeys(const QString& object)
                  QStringLiteral("smoothingLength"), QStringLiteral("gridCells"), QStringLiteral("surfaceCells"),
                  QStringLiteral("solver"), QStringLiteral("densityTolerance"), QStringLiteral("divergenceTolerance"),
                  QStringLiteral("maxDensityIterations"), QStringLiteral("maxDivergenceIterations"),
-                 QStringLiteral("cfl") };
+                 QStringLiteral("cfl"), QStringLiteral("wallViscosity") };
     if (object == QLatin1String("camera"))
         return { QStringLiteral("distance"), QStringLiteral("elevation"), QStringLiteral("azimuth") };
     return {};

@@ -161,6 +161,8 @@ float ScenePreset::longestDivergenceFreeStep() const
     // past its reversal.
     if (p.viscosity > 0.0f)
         longest = std::min(longest, 0.125 * h * h / double(p.viscosity));
+    if (p.wallViscosity > 0.0f)
+        longest = std::min(longest, 0.125 * h * h / double(p.wallViscosity));
     // dt <= sqrt(rho0 s^3 / (2 pi sigma)): the shortest capillary wave,
     // one spacing long, moves less than a spacing (Brackbill, Kothe and
     // Zemach 1992).

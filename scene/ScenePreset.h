@@ -3,6 +3,7 @@
 
 #include "Geometry/BoundingBox.h"
 #include "fluid/FluidParameters.h"
+#include "scene/LiquidLattice.h"
 #include "scene/ShapeDescription.h"
 
 #include <QMatrix4x4>
@@ -42,6 +43,12 @@ struct ScenePreset
     float fluidVolume = 0.5f;  // m^3 at rest density; the particles share its mass
     unsigned seed = 1;
     Arrangement arrangement = Arrangement::Random;
+    // How far the lattice keeps from the walls, as a share of the spacing:
+    // a divergence-free liquid's walls are particles it must not start in.
+    double latticeClearance() const
+    {
+        return physics.solver == FluidParameters::Solver::Dfsph ? LiquidLattice::wallClearance : 0.0;
+    }
 
     // The liquid's constants, its step and the grids.
     FluidParameters physics;

@@ -28,7 +28,9 @@ Simulation::Simulation(const ScenePreset& preset)
     std::srand(preset.seed);
     const QVector<QVector3D> start =
         preset.arrangement == ScenePreset::Arrangement::Lattice
-            ? LiquidLattice(region, preset.physics.gravity).layout(preset.particleCount, preset.fluidVolume).points
+            ? LiquidLattice(region, preset.physics.gravity, preset.latticeClearance())
+                  .layout(preset.particleCount, preset.fluidVolume)
+                  .points
             : region.randomPoints(preset.particleCount);
 
     liquid = std::make_unique<SPH>(preset.physics, placedContainer, start, preset.fluidVolume);

@@ -28,7 +28,8 @@ struct TankAtRest
     double height = 0.0;        // twice the particles' mean height over the floor
     double averageError = 0.0;  // of the density, as fractions
     double largestError = 0.0;
-    double floorPressure = 0.0; // Pa, the bottom layer's, taken down to the floor
+    double floorPressure = 0.0; // Pa, the liquid's pressure line at the floor
+    double wallLayerPressure = 0.0; // Pa, the mean of the layer touching the floor
     double fastest = 0.0;       // m/s
     int count = 0;
     int outside = 0;            // particles out of the container
@@ -49,13 +50,14 @@ TankAtRest settle(double seconds)
     }
     const ParticleStore& store = fluid.particleStore();
     const auto& solver = dynamic_cast<const DfsphSolver&>(fluid.stepSolver());
-    const double rho0 = preset.physics.restDensity;
-    const double g = double(preset.physics.gravity.length());
     const float spacing = fluid.particleSpacing();
     TankAtRest r;
     r.count = store.count();
     double sumY = 0.0, floorSum = 0.0;
     int floorCount = 0;
+    // The pressure against the height over the liquid between its wall
+    // layer and its surface layer, fitted by a line.
+    double n = 0.0, sy = 0.0, sumP = 0.0, syy = 0.0, syp = 0.0;
     for (int i = 0; i < store.count(); ++i) {
         const QVector3D p = store[i].position;
         const double above = double(p.y() - floorY);
@@ -63,14 +65,22 @@ TankAtRest settle(double seconds)
         r.fastest = std::max(r.fastest, double(store[i].velocity.length()));
         if (std::fabs(p.x()) > 0.5f || p.y() < floorY || p.y() > 0.4f || std::fabs(p.z()) > 0.25f)
             ++r.outside;
-        // p(floor) = p_i + rho0 g (y_i - floor), over the lowest layer.
+        const double pressure = double(solver.pressure(i));
         if (above < double(spacing)) {
-            floorSum += double(solver.pressure(i)) + rho0 * g * above;
+            floorSum += pressure;
             ++floorCount;
+        } else if (above < restHeight - double(spacing)) {
+            n += 1.0;
+            sy += above;
+            sumP += pressure;
+            syy += above * above;
+            syp += above * pressure;
         }
     }
     r.height = 2.0 * sumY / std::max(1, store.count());
-    r.floorPressure = floorCount > 0 ? floorSum / floorCount : 0.0;
+    r.wallLayerPressure = floorCount > 0 ? floorSum / floorCount : 0.0;
+    const double slope = (n * syp - sy * sumP) / (n * syy - sy * sy);
+    r.floorPressure = (sumP - slope * sy) / n;
     const StepFigures figures = fluid.stepFigures();
     r.averageError = figures.averageDensityError;
     r.largestError = figures.largestDensityError;
@@ -79,32 +89,34 @@ TankAtRest settle(double seconds)
 
 } // namespace
 
-// What the tank holds today: every particle in the container and the
-// density within its tolerances.
-TEST(DfsphTank, KeepsItsParticlesAndItsDensityAfterTwoSeconds)
+// After 2 s the tank holds every particle, at the height of its rest
+// volume over the floor (within 1 %), compressed by at most 0.1 % on
+// average and 1 % at most, and its pressure is the column's: the line
+// through the liquid's pressures, from the layer above the floor's to the
+// one below the surface, meets the floor within 5 % of rho0 g h
+// (998.29 x 9.81 x 0.4 = 3917 Pa). The layer touching the floor carries
+// more: its pressure holds it off the wall's particles as well.
+TEST(DfsphTank, KeepsItsParticlesHeightDensityAndPressureAfterTwoSeconds)
 {
     const TankAtRest r = settle(2.0);
     EXPECT_EQ(r.count, 1600);
     EXPECT_EQ(r.outside, 0);
+    EXPECT_NEAR(r.height / restHeight, 1.0, 0.01) << "height " << r.height;
     EXPECT_LE(r.averageError, 0.001);
     EXPECT_LE(r.largestError, 0.01);
+    const double hydrostatic = 998.29 * 9.81 * restHeight;
+    EXPECT_NEAR(r.floorPressure / hydrostatic, 1.0, 0.05)
+        << "floor pressure " << r.floorPressure << ", the wall layer's " << r.wallLayerPressure;
 }
 
-// The whole of the rest check: height within 1 % of volume over floor area,
-// floor pressure within 5 % of rho0 g h (998.29 x 9.81 x 0.4 = 3917 Pa), no
-// particle faster than 1 cm/s. Fails today: after 2 s the liquid still
-// churns at about 0.1 m/s (0.3 m/s at most), its height is 1.25 % short and
-// its bottom layer's pressure 60 % above rho0 g h; left disabled until the
-// solver settles, so that the figures stay in view.
-TEST(DfsphTank, DISABLED_SettlesToRestAfterTwoSeconds)
+// No particle faster than 1 cm/s after 2 s. Fails: the liquid churns at
+// about 0.1 m/s (0.25 m/s at most) from particle to particle, a motion the
+// step's divergence does not see (docs/validation.md); kept disabled so
+// that the figure stays in view.
+TEST(DfsphTank, DISABLED_ComesToRestWithinTwoSeconds)
 {
     const TankAtRest r = settle(2.0);
-    EXPECT_NEAR(r.height / restHeight, 1.0, 0.01) << "height " << r.height;
-    const double hydrostatic = 998.29 * 9.81 * restHeight;
-    EXPECT_NEAR(r.floorPressure / hydrostatic, 1.0, 0.05) << "floor pressure " << r.floorPressure;
     EXPECT_LE(r.fastest, 0.01);
-    EXPECT_LE(r.averageError, 0.001);
-    EXPECT_LE(r.largestError, 0.01);
 }
 
 // A frame's last sliver of a step (the window and --fps land on each

@@ -9,7 +9,7 @@ from support import ScratchTestCase, write_file
 
 KEYS = {"rest_density", "viscosity", "stiffness", "surface_tension", "gravity", "smoothing_length", "longest_step",
         "grid_cells", "surface_cells", "solver", "density_tolerance", "divergence_tolerance",
-        "max_density_iterations", "max_divergence_iterations", "cfl"}
+        "max_density_iterations", "max_divergence_iterations", "cfl", "wall_viscosity"}
 
 
 class Parameters(ScratchTestCase):
@@ -22,7 +22,7 @@ class Parameters(ScratchTestCase):
                     "gravity": (0.0, -9.81, 0.0), "smoothing_length": 0.09, "longest_step": 0.01,
                     "grid_cells": (20, 20, 20), "surface_cells": (30, 30, 30), "solver": "wcsph",
                     "density_tolerance": 0.0001, "divergence_tolerance": 0.001, "max_density_iterations": 100,
-                    "max_divergence_iterations": 100, "cfl": 0.4}
+                    "max_divergence_iterations": 100, "cfl": 0.4, "wall_viscosity": 0.0002}
         self.assertEqual(parameters, expected)
         # Plain Python values, so that the dict goes into JSON as it is.
         self.assertEqual(json.loads(json.dumps(parameters))["grid_cells"], [20, 20, 20])
@@ -35,14 +35,14 @@ class Parameters(ScratchTestCase):
                         "gravity": [0.5, -5, 0], "smoothingLength": 0.1, "gridCells": [10, 12, 14],
                         "surfaceCells": 25, "longestStep": 0.004, "solver": "dfsph", "densityTolerance": 0.05,
                         "divergenceTolerance": 0.2, "maxDensityIterations": 30, "maxDivergenceIterations": 40,
-                        "cfl": 0.25}}))
+                        "cfl": 0.25, "wallViscosity": 0.001}}))
         parameters = lumeq.Simulation(self.path("thick.json")).parameters
         # The tolerances are fractions here, per cent in the file.
         expected = {"rest_density": 1000.0, "viscosity": 0.1, "stiffness": 4000.0, "surface_tension": 0.25,
                     "gravity": (0.5, -5.0, 0.0), "smoothing_length": 0.1, "longest_step": 0.004,
                     "grid_cells": (10, 12, 14), "surface_cells": (25, 25, 25), "solver": "dfsph",
                     "density_tolerance": 0.0005, "divergence_tolerance": 0.002, "max_density_iterations": 30,
-                    "max_divergence_iterations": 40, "cfl": 0.25}
+                    "max_divergence_iterations": 40, "cfl": 0.25, "wall_viscosity": 0.001}
         self.assertEqual(parameters, expected)
 
     def test_numbers_are_the_shortest_decimals_of_their_floats(self):

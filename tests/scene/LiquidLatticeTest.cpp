@@ -161,13 +161,22 @@ TEST(LiquidLattice, NeverOutsideTheContainerNorInAnObstacleAndTheSameFromTheSame
     const double volume = region.estimate().volume;
     auto layout = [&](unsigned seed) {
         std::srand(seed);
-        return LiquidLattice(region, down).layout(3000, volume).points;
+        return LiquidLattice(region, down, LiquidLattice::wallClearance).layout(3000, volume).points;
     };
     const QVector<QVector3D> points = layout(9);
     ASSERT_EQ(points.size(), 3000);
+    // With the clearance a liquid held by walls of particles takes, nor
+    // closer than 0.4 spacings to either wall (the clearance is looked for
+    // along 14 directions, and the jitter moves a point a little): the
+    // sphere's radius is 0.5, the post's 0.075 about its axis.
+    const double spacing = std::cbrt(volume / 3000.0), clear = 0.4 * spacing;
+    const QMatrix4x4 intoPost = postPlace.placement().inverted();
     for (int i = 0; i < points.size(); ++i) {
         EXPECT_TRUE(sphere.contains(points[i])) << "point " << i;
         EXPECT_FALSE(obstacles[0].contains(points[i])) << "point " << i;
+        EXPECT_LE(double(points[i].length()), 0.5 - clear) << "point " << i;
+        const QVector3D local = intoPost.map(points[i]);
+        EXPECT_GE(0.15 * std::hypot(double(local.x()), double(local.z())), 0.075 - 1e-6 + clear) << "point " << i;
     }
     EXPECT_EQ(points, layout(9));
     EXPECT_NE(points, layout(10));

@@ -151,6 +151,42 @@ TEST(SolverKeys, DfsphRefusesMoreLiquidThanItsRoomNamingBothVolumes)
         << error.toStdString();
 }
 
+// A curved wall cuts the lattice's cells at every depth; sites closer
+// than half a spacing to it would put particles into the walls' own
+// particles (up to 57 % over the rest density in the unit sphere). The
+// Sphere's 0.5 m^3 nearly fills the sphere's 0.524 m^3, more than a
+// lattice kept off the wall holds; a fill without a volume shrinks to it.
+TEST(SolverKeys, DfsphInACurvedContainerStartsOffItsWallAtRestDensity)
+{
+    ScenePreset preset;
+    QString error;
+    EXPECT_FALSE(parse(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
+                           "fluid": { "particles": 3000, "fill": 1, "volume": 0.5 } })",
+                       preset, error));
+    EXPECT_TRUE(error.contains(QStringLiteral("0.5 m^3 of liquid does not fit in the 0.45")) &&
+                error.contains(QStringLiteral("m^3 where it starts"))) << error.toStdString();
+
+    ASSERT_TRUE(parse(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
+                          "fluid": { "particles": 3000, "fill": 1 } })",
+                      preset, error))
+        << error.toStdString();
+    EXPECT_LT(preset.fluidVolume, 0.46f);
+    EXPECT_GT(preset.fluidVolume, 0.40f);
+    auto simulation = preset.createSimulation();
+    SPH& fluid = simulation->fluid();
+    const float spacing = fluid.particleSpacing();
+    fluid.step(1e-6f);
+    const ParticleStore& store = fluid.particleStore();
+    ASSERT_EQ(store.count(), 3000);
+    double densest = 0.0, nearest = 1.0;
+    for (int i = 0; i < store.count(); ++i) {
+        densest = std::max(densest, double(store[i].density / preset.physics.restDensity) - 1.0);
+        nearest = std::min(nearest, (0.5 - double(store[i].position.length())) / double(spacing));
+    }
+    EXPECT_GE(nearest, 0.4);
+    EXPECT_LT(densest, 0.01);
+}
+
 TEST(SolverKeys, BadValuesAreRefusedWithOneLineAtTheValue)
 {
     struct Bad { const char* text; const char* says; const char* at; };
