@@ -3,14 +3,18 @@
 #include "fluid/SPH.h"
 
 #include <algorithm>
+#include <omp.h>
 #include <cmath>
 
 namespace {
 
 // Slots summed together before the blocks are summed in order.
 const int blockSize = 256;
-// A particle with fewer neighbours (walls included) lies at a thin spot of
-// the liquid: its divergence is left alone, as the papers advise.
+// A particle with fewer neighbours in the liquid lies at a thin spot of it:
+// its divergence is left alone, as the papers advise. The walls' particles
+// do not count: a drop of a few particles against a wall is as thin as one
+// in the air, and its few neighbours, taking the whole of the wall's push,
+// were flung at metres a second until a sphere 86 % full blew up.
 const int fewestNeighboursForDivergence = 20;
 const int leastDensityIterations = 2;
 const int leastDivergenceIterations = 1;
@@ -20,6 +24,13 @@ const int leastDivergenceIterations = 1;
 // starts it below the answer from everywhere, and a liquid at rest then
 // settles several times faster than from all of it or from none.
 const float warmShare = 0.5f;
+// The most compression one step of the CFL length undoes, as a share of
+// the rest density. A liquid is never that compressed but where something
+// has just been put into it: the ball, set down inside the liquid, left
+// particles at three times the rest density, which a single step pushed
+// out at 20 m/s, and the next steps at a thousand. Undone a few per cent a
+// step, such a squeeze takes a few dozen steps.
+const float mostCompressionUndone = 0.05f;
 
 } // namespace
 
@@ -45,7 +56,6 @@ void DfsphSolver::growBuffers(int count)
                                             &az })
             column->resize(size_t(bufferRoom));
         neighbourCount.resize(size_t(bufferRoom));
-        wallCount.resize(size_t(bufferRoom));
         drag.resize(size_t(bufferRoom));
         pairs.resize(size_t(bufferRoom) * size_t(stride));
         blocks.resize(size_t(bufferRoom / blockSize + 1));
@@ -121,6 +131,8 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
     const QVector3D ballVelocity = wallParticles.hasBall() ? wallParticles.ballVelocity() : QVector3D();
     const unsigned cellsY = grid.cellCountY(), cellsZ = grid.cellCountZ();
     int longest = 0;
+    if (candidates.size() < size_t(omp_get_max_threads()))
+        candidates.resize(size_t(omp_get_max_threads()));
 #pragma omp parallel
     {
         snapshot.capture(grid);
@@ -146,12 +158,26 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
             // rho_i / rho0 = sum_j V_j W_ij, itself included.
             float d = volume[size_t(i)] * selfWeight;
             float gx = 0.0f, gy = 0.0f, gz = 0.0f, squares = 0.0f;
+            // The candidates within h first, in the walk's order, without
+            // a branch on each (a third of them are in reach, which no
+            // predictor guesses); then the sums over them.
+            Candidates& near = candidates[size_t(omp_get_thread_num())];
+            int found = 0;
             snapshot.forEachNeighbourRange(grid, cellSlots[i], [&](int first, int end) {
+                near.reserve(found + (end - first));
                 for (int j = first; j < end; ++j) {
                     const float dx = xi - x[size_t(j)], dy = yi - y[size_t(j)], dz = zi - z[size_t(j)];
                     const float r2 = dx * dx + dy * dy + dz * dz;
-                    if (!(r2 < h2) || j == i)
-                        continue;
+                    near.index[size_t(found)] = j;
+                    near.r2[size_t(found)] = r2;
+                    found += int(r2 < h2) & int(j != i);
+                }
+            });
+            for (int k = 0; k < found; ++k) {
+                {
+                    const int j = near.index[size_t(k)];
+                    const float dx = xi - x[size_t(j)], dy = yi - y[size_t(j)], dz = zi - z[size_t(j)];
+                    const float r2 = near.r2[size_t(k)];
                     const float r = std::sqrt(r2);
                     d += volume[size_t(j)] * kernel.value(r);
                     // g_ij = V_j dW/dr x_ij / r
@@ -165,14 +191,13 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
                         list[n] = pair;
                     ++n;
                 }
-            });
+            }
             // The walls: sum_b V_b W_ib and sum_b V_b grad W_ib, the ball's
             // part also dotted with its velocity.
             const int cellSlot = cellSlots[i];
             const int cell = grid.cellIndex(unsigned(cellSlot) / (cellsZ * cellsY), unsigned(cellSlot) / cellsZ % cellsY,
                                             unsigned(cellSlot) % cellsZ);
             float wx = 0.0f, wy = 0.0f, wz = 0.0f, flux = 0.0f;
-            int touching = 0;
             WallFriction::Tensor still, ball;
             const bool rubbing = wallFriction.isActive();
             auto addWall = [&](const BoundaryGrid& wall, bool moving) {
@@ -196,7 +221,6 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
                         mz += f * dz;
                         if (rubbing)
                             wallFriction.gather(rubbed, f, dx, dy, dz, r2);
-                        ++touching;
                     }
                 });
                 wx += mx;
@@ -209,7 +233,6 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
             if (wallParticles.hasBall())
                 addWall(wallParticles.ball(), true);
             neighbourCount[size_t(i)] = std::min(n, stride);
-            wallCount[size_t(i)] = n + touching;
             longest = std::max(longest, n);
             density[size_t(i)] = d;
             wallX[size_t(i)] = wx;
@@ -219,11 +242,12 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
             if (rubbing) {
                 // Both walls' tensors apply to v_i; the ball's also to its
                 // own velocity, which is taken away.
-                WallDrag& d = drag[size_t(i)];
-                d.t = { still.xx + ball.xx, still.xy + ball.xy, still.xz + ball.xz,
-                        still.yy + ball.yy, still.yz + ball.yz, still.zz + ball.zz };
-                d.ballX = d.ballY = d.ballZ = 0.0f;
-                wallFriction.add(ball, ballVelocity.x(), ballVelocity.y(), ballVelocity.z(), d.ballX, d.ballY, d.ballZ);
+                WallDrag& rub = drag[size_t(i)];
+                rub.t = { still.xx + ball.xx, still.xy + ball.xy, still.xz + ball.xz,
+                          still.yy + ball.yy, still.yz + ball.yz, still.zz + ball.zz };
+                rub.ballX = rub.ballY = rub.ballZ = 0.0f;
+                wallFriction.add(ball, ballVelocity.x(), ballVelocity.y(), ballVelocity.z(), rub.ballX, rub.ballY,
+                                 rub.ballZ);
             }
             // alpha_i = 1 / (|sum_j g_ij + G_i|^2 + sum_j |g_ij|^2)
             const float tx = gx + wx, ty = gy + wy, tz = gz + wz;
@@ -300,7 +324,8 @@ void DfsphSolver::divergenceSources(int count, float dt, double& sum)
     // enough; the increment that would undo it alone, s_i alpha_i / dt.
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
-        const float s = wallCount[size_t(i)] < fewestNeighboursForDivergence ? 0.0f : std::max(densityChange(i), 0.0f);
+        const float s =
+            neighbourCount[size_t(i)] < fewestNeighboursForDivergence ? 0.0f : std::max(densityChange(i), 0.0f);
         source[size_t(i)] = s;
         increment[size_t(i)] = s * alpha[size_t(i)] / dt;
     }
@@ -309,15 +334,16 @@ void DfsphSolver::divergenceSources(int count, float dt, double& sum)
 
 void DfsphSolver::densitySources(int count, float dt, double& sum)
 {
-    // s_i = max(c (rho_i / rho0 - 1) + dt D(rho_i/rho0)/Dt, 0), the
-    // compression the velocities lead to; the increment s_i alpha_i / dt^2.
-    // c is the share of the compression already there that this step
-    // undoes (shortStepShare): all of it in a step of the CFL length, less
-    // in a shorter one.
+    // s_i = max(c min(rho_i / rho0 - 1, most) + dt D(rho_i/rho0)/Dt, 0),
+    // the compression the velocities lead to; the increment
+    // s_i alpha_i / dt^2. c is the share of the compression already there
+    // that this step undoes (shortStepShare): all of it (up to the most
+    // one step undoes) in a step of the CFL length, less in a shorter one.
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
         const float s =
-            std::max((density[size_t(i)] - 1.0f) * shortStepShare + dt * densityChange(i), 0.0f);
+            std::max(std::min(density[size_t(i)] - 1.0f, mostCompressionUndone) * shortStepShare + dt * densityChange(i),
+                     0.0f);
         source[size_t(i)] = s;
         increment[size_t(i)] = s * alpha[size_t(i)] / (dt * dt);
     }
@@ -425,7 +451,7 @@ void DfsphSolver::moveParticles(SPH& fluid, int count, float dt)
         movedTo[i] = grid.cellIndex(position);
         // A sliver's pressures, some 1 / dt of a full step's, would start
         // the next full step's solves far off: the last full step's stay.
-        if (shortStepShare == 1.0f)
+        if (keepsWarmStart())
             warmDensity[size_t(i)] = piDensity[size_t(slot)];
     }
 }
@@ -447,7 +473,7 @@ void DfsphSolver::finishParticles(SPH& fluid, int count, float dt)
         p.volume = p.mass / p.density;
         // The raw density over the rest density, less 1, as the files read it.
         p.pressure = d - 1.0f;
-        if (shortStepShare == 1.0f)
+        if (keepsWarmStart())
             warmDivergence[size_t(i)] = piDivergence[size_t(slot)] * dt;
         // p = pi rho^2 / rho0, of both solves.
         pressures[size_t(i)] = (warmDensity[size_t(i)] + piDivergence[size_t(slot)]) * rho0 * d * d;

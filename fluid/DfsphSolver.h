@@ -138,6 +138,12 @@ private:
     // would otherwise undo the one, and apply the other again in full, in
     // a moment, and fling the liquid.
     float shortStepShare = 1.0f;
+    // Whether this step's pressures start the next step's solves: not a
+    // sliver's. The window divides a frame into equal steps a little
+    // shorter than the CFL step, so "full" cannot mean the CFL length: a
+    // tank whose warm start was never renewed took 84 iterations a step
+    // instead of 10.
+    bool keepsWarmStart() const { return shortStepShare >= 0.5f; }
 
     // Per particle index, carried from step to step: both solves'
     // pressures (the divergence one times the step, since it scales as
@@ -158,8 +164,22 @@ private:
         float ballX = 0.0f, ballY = 0.0f, ballZ = 0.0f;
     };
     std::vector<WallDrag> drag;
+    // Each thread's candidates of one particle's walk: grid slots and
+    // squared distances, grown to the longest walk.
+    struct Candidates
+    {
+        std::vector<int> index;
+        std::vector<float> r2;
+        void reserve(int count)
+        {
+            if (index.size() < size_t(count)) {
+                index.resize(size_t(count) + size_t(count) / 2);
+                r2.resize(index.size());
+            }
+        }
+    };
+    std::vector<Candidates> candidates;
     std::vector<int> neighbourCount;
-    std::vector<int> wallCount;
     std::vector<NeighbourPair> pairs;
     std::vector<float> source, increment, piDensity, piDivergence;
     std::vector<float> ax, ay, az;

@@ -150,3 +150,66 @@ TEST(DfsphTank, ShortStepsKeepTheLiquidAsSlowAsItWas)
     // add in them; slivers between them must add nothing of their own.
     EXPECT_LE(fastest(), 2.0 * before + 0.05) << "before: " << before;
 }
+
+namespace {
+
+double fastestOf(const SPH& fluid)
+{
+    double v = 0.0;
+    for (int i = 0; i < fluid.particleStore().count(); ++i)
+        v = std::max(v, double(fluid.particleStore()[i].velocity.length()));
+    return v;
+}
+
+} // namespace
+
+// The pushing ball set down inside the liquid finds particles where its
+// own wall particles stand, three times the rest density. Undone in one
+// step, that squeeze flung them at 20 m/s, and a few steps later at a
+// thousand; undone a few per cent a step, the liquid makes way for the
+// ball at the speeds of a splash.
+TEST(DfsphTank, BallSetDownInTheLiquidPushesItAsideWithoutFlingingIt)
+{
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
+    auto simulation = preset.createSimulation();
+    SPH& fluid = simulation->fluid();
+    for (int s = 0; s < 10; ++s)
+        fluid.step(fluid.nextStepLength());
+    fluid.pusher().start(QVector3D(0.0f, -0.2f, 0.0f), 0.15f);
+    double fastest = 0.0;
+    for (int s = 0; s < 60; ++s) {
+        fluid.step(fluid.nextStepLength());
+        ASSERT_TRUE(fluid.isFinite()) << "step " << s;
+        fastest = std::max(fastest, fastestOf(fluid));
+    }
+    EXPECT_LT(fastest, 5.0);
+}
+
+// A liquid 86 % of a sphere, stepped at its CFL step: a drop of a few
+// particles against the curved wall, held in the divergence solve as if
+// it were deep in the liquid, was flung off the wall until the liquid blew
+// up after 1.5 s.
+TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
+{
+    ScenePreset preset;
+    QString error;
+    ASSERT_TRUE(SceneFile::parse(QByteArray(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
+                                                 "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })"),
+                                 QStringLiteral("sphere.json"), preset, error))
+        << error.toStdString();
+    auto simulation = preset.createSimulation();
+    SPH& fluid = simulation->fluid();
+    double t = 0.0, fastest = 0.0;
+    while (t < 2.5) {
+        const float dt = fluid.nextStepLength();
+        fluid.step(dt);
+        t += double(dt);
+        ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
+        if (t > 1.0)
+            fastest = std::max(fastest, fastestOf(fluid));
+    }
+    // Settling into the sphere's curve, the lattice falls a few centimetres.
+    EXPECT_LT(fastest, 1.5);
+}

@@ -369,8 +369,11 @@ INSTANTIATE_TEST_SUITE_P(
                       SoakCase { "MeshCube", -1, 1, memoryBudget, "mesh cube" },
                       SoakCase { "Bowl", -1, 1, memoryBudget, "bowl.json" },
                       SoakCase { "Hourglass", -1, 1, memoryBudget, "hourglass.json" },
-                      // The divergence-free solver, its walls of particles sloshed and touched.
-                      SoakCase { "DivergenceFreeTank", -1, 4, memoryBudget, "tank.json" }),
+                      // The divergence-free solver, its walls of particles sloshed and touched:
+                      // flat ones, and a sphere's, which flung a thin layer of liquid off its
+                      // wall until it blew up.
+                      SoakCase { "DivergenceFreeTank", -1, 4, memoryBudget, "tank.json" },
+                      SoakCase { "DivergenceFreeSphere", -1, 4, memoryBudget, "divergence-free-sphere.json" }),
     [](const ::testing::TestParamInfo<SoakCase>& info) { return std::string(info.param.name); });
 
 } // namespace
