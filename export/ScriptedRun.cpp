@@ -77,7 +77,9 @@ ScriptedRun::Outcome ScriptedRun::blewUp()
 ScriptedRun::Outcome ScriptedRun::stepLength(std::optional<float> dt, const QString& written, float& length)
 {
     if (!dt) {
-        length = scene->preset().physics.maxTimeStep;
+        // A divergence-free liquid's own step follows its speed: 0 asks
+        // step() for it each time, as --headless does.
+        length = fluid().hasFixedStep() ? scene->preset().physics.maxTimeStep : 0.0f;
         return Outcome::Done;
     }
     const QString why = scene->preset().stepRefusal(*dt, written);
@@ -87,10 +89,11 @@ ScriptedRun::Outcome ScriptedRun::stepLength(std::optional<float> dt, const QStr
     return Outcome::Done;
 }
 
-ScriptedRun::Outcome ScriptedRun::step(float length)
+ScriptedRun::Outcome ScriptedRun::step(float dt)
 {
     if (!fluid().isFinite())
         return blewUp();
+    const float length = dt > 0.0f ? dt : fluid().nextStepLength();
     if (length != clockLength) {
         baseTime = time();
         stepsAtLength = 0;

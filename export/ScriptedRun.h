@@ -50,12 +50,13 @@ public:
     const QString& errorText() const { return error; }
 
     // The length of the steps of one call: `dt` seconds, or without it the
-    // scene's longest step, as a headless run takes them. `written` is dt
-    // as the user wrote it, for the line that refuses it.
+    // scene's longest step, or 0 for a divergence-free liquid, whose step
+    // is its own at each step, as a headless run takes them. `written` is
+    // dt as the user wrote it, for the line that refuses it.
     Outcome stepLength(std::optional<float> dt, const QString& written, float& length);
-    // One step of `length` seconds. BlewUp, and no step, once the liquid
-    // has stopped being finite.
-    Outcome step(float length);
+    // One step of `dt` seconds, or of the liquid's own next step for 0.
+    // BlewUp, and no step, once the liquid has stopped being finite.
+    Outcome step(float dt);
     // Seconds of liquid since the start: the steps' lengths added up, so
     // that steps of one length give a headless run's step times.
     double time() const;

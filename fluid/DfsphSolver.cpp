@@ -10,11 +10,8 @@ namespace {
 
 // Slots summed together before the blocks are summed in order.
 const int blockSize = 256;
-// A particle with fewer neighbours in the liquid lies at a thin spot of it:
-// its divergence is left alone, as the papers advise. The walls' particles
-// do not count: a drop of a few particles against a wall is as thin as one
-// in the air, and its few neighbours, taking the whole of the wall's push,
-// were flung at metres a second until a sphere 86 % full blew up.
+// A particle with fewer neighbours (walls included) lies at a thin spot of
+// the liquid: its divergence is left alone, as the papers advise.
 const int fewestNeighboursForDivergence = 20;
 const int leastDensityIterations = 2;
 const int leastDivergenceIterations = 1;
@@ -56,6 +53,7 @@ void DfsphSolver::growBuffers(int count)
                                             &az })
             column->resize(size_t(bufferRoom));
         neighbourCount.resize(size_t(bufferRoom));
+        reachCount.resize(size_t(bufferRoom));
         drag.resize(size_t(bufferRoom));
         pairs.resize(size_t(bufferRoom) * size_t(stride));
         blocks.resize(size_t(bufferRoom / blockSize + 1));
@@ -131,6 +129,20 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
     const QVector3D ballVelocity = wallParticles.hasBall() ? wallParticles.ballVelocity() : QVector3D();
     const unsigned cellsY = grid.cellCountY(), cellsZ = grid.cellCountZ();
     int longest = 0;
+    if (fullNeighbourhoodSpacing != fluid.particleSpacing()) {
+        // sum_j |V_j grad W_ij|^2 over a cubic lattice at the spacing.
+        const double spacing = fluid.particleSpacing(), volumeOfOne = spacing * spacing * spacing;
+        const int reach = int(std::ceil(double(kernel.supportRadius()) / spacing));
+        double sum = 0.0;
+        for (int a = -reach; a <= reach; ++a)
+            for (int b = -reach; b <= reach; ++b)
+                for (int c = -reach; c <= reach; ++c) {
+                    const double g = volumeOfOne * double(kernel.slope(float(spacing * std::sqrt(double(a * a + b * b + c * c)))));
+                    sum += g * g;
+                }
+        fullNeighbourhood = float(sum);
+        fullNeighbourhoodSpacing = fluid.particleSpacing();
+    }
     if (candidates.size() < size_t(omp_get_max_threads()))
         candidates.resize(size_t(omp_get_max_threads()));
 #pragma omp parallel
@@ -198,6 +210,7 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
             const int cell = grid.cellIndex(unsigned(cellSlot) / (cellsZ * cellsY), unsigned(cellSlot) / cellsZ % cellsY,
                                             unsigned(cellSlot) % cellsZ);
             float wx = 0.0f, wy = 0.0f, wz = 0.0f, flux = 0.0f;
+            int touching = 0;
             WallFriction::Tensor still, ball;
             const bool rubbing = wallFriction.isActive();
             auto addWall = [&](const BoundaryGrid& wall, bool moving) {
@@ -221,6 +234,7 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
                         mz += f * dz;
                         if (rubbing)
                             wallFriction.gather(rubbed, f, dx, dy, dz, r2);
+                        ++touching;
                     }
                 });
                 wx += mx;
@@ -233,6 +247,7 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
             if (wallParticles.hasBall())
                 addWall(wallParticles.ball(), true);
             neighbourCount[size_t(i)] = std::min(n, stride);
+            reachCount[size_t(i)] = n + touching;
             longest = std::max(longest, n);
             density[size_t(i)] = d;
             wallX[size_t(i)] = wx;
@@ -249,11 +264,16 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
                 wallFriction.add(ball, ballVelocity.x(), ballVelocity.y(), ballVelocity.z(), rub.ballX, rub.ballY,
                                  rub.ballZ);
             }
-            // alpha_i = 1 / (|sum_j g_ij + G_i|^2 + sum_j |g_ij|^2)
+            // alpha_i = 1 / (|sum_j g_ij + G_i|^2 + sum_j |g_ij|^2), at
+            // most what a particle amid a full lattice has. A particle
+            // with few liquid neighbours, whose own density a wall holds
+            // up, hardly changes it by moving (the wall's gain and the
+            // liquid's loss cancel): its factor grew without bound, and
+            // its few neighbours, taking the whole of its pressure, were
+            // flung off a sphere's wall until the liquid blew up.
             const float tx = gx + wx, ty = gy + wy, tz = gz + wz;
-            const float denominator = tx * tx + ty * ty + tz * tz + squares;
-            // Without neighbours to push, no pressure.
-            alpha[size_t(i)] = denominator > 1e-6f / h2 ? 1.0f / denominator : 0.0f;
+            const float denominator = std::max(tx * tx + ty * ty + tz * tz + squares, fullNeighbourhood);
+            alpha[size_t(i)] = 1.0f / denominator;
         }
     }
     if (longest <= stride)
@@ -325,7 +345,7 @@ void DfsphSolver::divergenceSources(int count, float dt, double& sum)
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
         const float s =
-            neighbourCount[size_t(i)] < fewestNeighboursForDivergence ? 0.0f : std::max(densityChange(i), 0.0f);
+            reachCount[size_t(i)] < fewestNeighboursForDivergence ? 0.0f : std::max(densityChange(i), 0.0f);
         source[size_t(i)] = s;
         increment[size_t(i)] = s * alpha[size_t(i)] / dt;
     }

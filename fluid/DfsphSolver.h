@@ -132,6 +132,10 @@ private:
     Lanes::InstructionSet chosenSet = Lanes::InstructionSet::Portable;
     int bufferRoom = 0;
     int stride = 48;
+    // sum_j |g_ij|^2 of a particle amid a full lattice, the least
+    // 1 / alpha_i may be, for the spacing it was found at.
+    float fullNeighbourhood = 0.0f;
+    float fullNeighbourhoodSpacing = -1.0f;
     // dt over the CFL step, at most 1: the share of the standing
     // compression this step's density solve undoes, and of the last step's
     // divergence impulse it starts from. A frame's last sliver of a step
@@ -180,6 +184,8 @@ private:
     };
     std::vector<Candidates> candidates;
     std::vector<int> neighbourCount;
+    // Neighbours and walls' particles within h.
+    std::vector<int> reachCount;
     std::vector<NeighbourPair> pairs;
     std::vector<float> source, increment, piDensity, piDivergence;
     std::vector<float> ax, ay, az;

@@ -31,7 +31,8 @@ PYBIND11_MODULE(lumeq, module)
              "how many threads step it (None: all cores). Raises ValueError with the command line's one line "
              "if the scene cannot be used.")
         .def("step", &SimulationBinding::step, "n"_a = 1, "dt"_a = py::none(),
-             "Makes n steps of dt seconds (None: the scene's longest step, as --headless does). A dt longer than "
+             "Makes n steps of dt seconds (None: the scene's longest step, or a divergence-free liquid's own CFL step "
+             "at each step, as --headless does). A dt longer than "
              "the longest stable step raises ValueError; a liquid that stops being finite raises "
              "FloatingPointError naming the step, and steps no more. Ctrl+C stops it between steps.")
         .def_property_readonly("time", &SimulationBinding::time, "Seconds of liquid since the start.")

@@ -187,10 +187,10 @@ TEST(DfsphTank, BallSetDownInTheLiquidPushesItAsideWithoutFlingingIt)
     EXPECT_LT(fastest, 5.0);
 }
 
-// A liquid 86 % of a sphere, stepped at its CFL step: a drop of a few
-// particles against the curved wall, held in the divergence solve as if
-// it were deep in the liquid, was flung off the wall until the liquid blew
-// up after 1.5 s.
+// A liquid 86 % of a sphere, stepped at its CFL step: a particle with few
+// liquid neighbours against the curved wall, whose density the wall holds
+// up, got a pressure factor without bound, and its neighbours were flung
+// off the wall until the liquid blew up after 1.5 s.
 TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
 {
     ScenePreset preset;

@@ -81,6 +81,21 @@ class SameAsHeadless(ScratchTestCase):
         headless, python = self.run_both(hourglass, ["--scene-file", hourglass, "--dt", "0.005"], 30, 15, script)
         self.assertSameBytes(headless, python, sorted(os.listdir(headless)))
 
+    def test_divergence_free_liquid_takes_its_own_steps(self):
+        # Without dt, each step is the liquid's CFL step, which follows its
+        # speed, as the headless run's: a fixed step would outrun it.
+        tank = os.path.join(SOURCE_DIR, "examples", "tank.json")
+
+        def script(simulation, write):
+            simulation.tilt(10)
+            write()
+            for _ in range(2):
+                simulation.step(12)
+                write()
+
+        headless, python = self.run_both(tank, ["--scene-file", tank, "--tilt", "10"], 24, 12, script)
+        self.assertSameBytes(headless, python, sorted(os.listdir(headless)))
+
     def test_vdb_frames_hold_the_same_grids(self):
         import pyopenvdb as vdb
 
