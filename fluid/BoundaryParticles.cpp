@@ -19,16 +19,18 @@ BoundaryParticles::BoundaryParticles(const NeighbourGrid& neighbourGrid)
 
 namespace {
 
-// Each wall particle weighs twice its own volume. With its volume alone, a
-// particle of the liquid's first layer hardly changes its own density by
-// moving towards the wall: what the wall adds is nearly what the liquid
-// behind it takes away (on a lattice, 0.07 of the liquid's own gradient),
-// so the wall holds it only through the neighbours it pushes, and a tank
-// at rest sank 1.25 % into its floor with its bottom layer's pressure 55 %
-// above the column's. Twice the weight, set a little farther off so that
-// the first layer still sums to the rest density, makes that gradient 0.22
-// of the liquid's: the tank keeps its height within 0.1 %.
-const double wallWeight = 2.0;
+// Each wall particle weighs one and a half times its own volume. With its
+// volume alone, a particle of the liquid's first layer hardly changes its
+// own density by moving towards the wall: what the wall adds is nearly what
+// the liquid behind it takes away (on a lattice, 0.14 of the liquid's own
+// gradient), so the wall holds it mostly through the neighbours it pushes,
+// and a tank at rest sank 1.25 % into its floor with its bottom layer's
+// pressure 55 % above the column's. Half as much again, set a little
+// farther off so that the first layer still sums to the rest density,
+// makes that gradient 0.31 of the liquid's: the tank keeps its height
+// within 0.5 %. Twice the volume (0.43) kept it within 0.1 %, but pushed a
+// thin jet of particles up the wall a collapsing column slides down.
+const double wallWeight = 1.5;
 
 std::vector<float> weighed(std::vector<float> volumes)
 {

@@ -14,8 +14,9 @@ class Walls;
 
 // The walls as the divergence-free step feels them: particles on every
 // surface that holds the liquid, a particle spacing apart, each weighed by
-// twice its own volume (Akinci et al., "Versatile rigid-fluid coupling for
-// incompressible SPH", SIGGRAPH 2012; why twice is in the source). They
+// one and a half times its own volume (Akinci et al., "Versatile
+// rigid-fluid coupling for incompressible SPH", SIGGRAPH 2012; why the
+// half is in the source). They
 // enter the liquid's density and push back with its pressure.
 //
 // They stand a little beyond each surface, outside the container and
@@ -34,10 +35,10 @@ public:
     explicit BoundaryParticles(const NeighbourGrid& grid);
 
     // How far beyond a flat surface its wall particles stand: a square
-    // lattice of them at `spacing`, each of volume 2 / sum W, and a
+    // lattice of them at `spacing`, each of volume 1.5 / sum W, and a
     // half-space of liquid on a cubic lattice at `spacing` whose first
     // layer lies half a spacing from the surface, where that layer sums to
-    // exactly the rest density. For h = 2 spacings it is 0.76 spacings.
+    // exactly the rest density. For h = 2 spacings it is 0.7 spacings.
     static float standOff(const CubicSplineKernel& kernel, float spacing);
 
     // Samples the container and the obstacles of `walls` at `spacing`.
