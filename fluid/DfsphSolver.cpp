@@ -29,6 +29,21 @@ const float warmShare = 0.5f;
 // step, such a squeeze takes a few dozen steps.
 const float mostCompressionUndone = 0.05f;
 
+// sum_j |V_j grad W_ij|^2 of a particle amid a cubic lattice at `spacing`.
+float latticeGradientSquares(const CubicSplineKernel& kernel, float spacing)
+{
+    const double s = spacing, volumeOfOne = s * s * s;
+    const int reach = int(std::ceil(double(kernel.supportRadius()) / s));
+    double sum = 0.0;
+    for (int a = -reach; a <= reach; ++a)
+        for (int b = -reach; b <= reach; ++b)
+            for (int c = -reach; c <= reach; ++c) {
+                const double g = volumeOfOne * double(kernel.slope(float(s * std::sqrt(double(a * a + b * b + c * c)))));
+                sum += g * g;
+            }
+    return float(sum);
+}
+
 } // namespace
 
 DfsphSolver::DfsphSolver(const NeighbourGrid& grid, const FluidParameters& parameters)
@@ -130,17 +145,7 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
     const unsigned cellsY = grid.cellCountY(), cellsZ = grid.cellCountZ();
     int longest = 0;
     if (fullNeighbourhoodSpacing != fluid.particleSpacing()) {
-        // sum_j |V_j grad W_ij|^2 over a cubic lattice at the spacing.
-        const double spacing = fluid.particleSpacing(), volumeOfOne = spacing * spacing * spacing;
-        const int reach = int(std::ceil(double(kernel.supportRadius()) / spacing));
-        double sum = 0.0;
-        for (int a = -reach; a <= reach; ++a)
-            for (int b = -reach; b <= reach; ++b)
-                for (int c = -reach; c <= reach; ++c) {
-                    const double g = volumeOfOne * double(kernel.slope(float(spacing * std::sqrt(double(a * a + b * b + c * c)))));
-                    sum += g * g;
-                }
-        fullNeighbourhood = float(sum);
+        fullNeighbourhood = latticeGradientSquares(kernel, fluid.particleSpacing());
         fullNeighbourhoodSpacing = fluid.particleSpacing();
     }
     if (candidates.size() < size_t(omp_get_max_threads()))
@@ -181,28 +186,24 @@ bool DfsphSolver::findNeighbours(const SPH& fluid, int count)
                     const float dx = xi - x[size_t(j)], dy = yi - y[size_t(j)], dz = zi - z[size_t(j)];
                     const float r2 = dx * dx + dy * dy + dz * dz;
                     near.index[size_t(found)] = j;
-                    near.r2[size_t(found)] = r2;
                     found += int(r2 < h2) & int(j != i);
                 }
             });
             for (int k = 0; k < found; ++k) {
-                {
-                    const int j = near.index[size_t(k)];
-                    const float dx = xi - x[size_t(j)], dy = yi - y[size_t(j)], dz = zi - z[size_t(j)];
-                    const float r2 = near.r2[size_t(k)];
-                    const float r = std::sqrt(r2);
-                    d += volume[size_t(j)] * kernel.value(r);
-                    // g_ij = V_j dW/dr x_ij / r
-                    const float f = r > 0.0f ? volume[size_t(j)] * kernel.slope(r) / r : 0.0f;
-                    const NeighbourPair pair { j, f * dx, f * dy, f * dz };
-                    gx += pair.gx;
-                    gy += pair.gy;
-                    gz += pair.gz;
-                    squares += pair.gx * pair.gx + pair.gy * pair.gy + pair.gz * pair.gz;
-                    if (n < stride)
-                        list[n] = pair;
-                    ++n;
-                }
+                const int j = near.index[size_t(k)];
+                const float dx = xi - x[size_t(j)], dy = yi - y[size_t(j)], dz = zi - z[size_t(j)];
+                const float r = std::sqrt(dx * dx + dy * dy + dz * dz);
+                d += volume[size_t(j)] * kernel.value(r);
+                // g_ij = V_j dW/dr x_ij / r
+                const float f = r > 0.0f ? volume[size_t(j)] * kernel.slope(r) / r : 0.0f;
+                const NeighbourPair pair { j, f * dx, f * dy, f * dz };
+                gx += pair.gx;
+                gy += pair.gy;
+                gz += pair.gz;
+                squares += pair.gx * pair.gx + pair.gy * pair.gy + pair.gz * pair.gz;
+                if (n < stride)
+                    list[n] = pair;
+                ++n;
             }
             // The walls: sum_b V_b W_ib and sum_b V_b grad W_ib, the ball's
             // part also dotted with its velocity.

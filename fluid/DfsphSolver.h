@@ -168,18 +168,15 @@ private:
         float ballX = 0.0f, ballY = 0.0f, ballZ = 0.0f;
     };
     std::vector<WallDrag> drag;
-    // Each thread's candidates of one particle's walk: grid slots and
-    // squared distances, grown to the longest walk.
+    // Each thread's candidates within h of one particle's walk, as grid
+    // slots, grown to the longest walk.
     struct Candidates
     {
         std::vector<int> index;
-        std::vector<float> r2;
         void reserve(int count)
         {
-            if (index.size() < size_t(count)) {
+            if (index.size() < size_t(count))
                 index.resize(size_t(count) + size_t(count) / 2);
-                r2.resize(index.size());
-            }
         }
     };
     std::vector<Candidates> candidates;

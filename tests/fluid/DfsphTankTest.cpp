@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -35,19 +36,42 @@ struct TankAtRest
     int outside = 0;            // particles out of the container
 };
 
-TankAtRest settle(double seconds)
+std::unique_ptr<Simulation> simulationOf(const char* text)
 {
     ScenePreset preset;
     QString error;
-    EXPECT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
-    auto simulation = preset.createSimulation();
-    SPH& fluid = simulation->fluid();
-    double t = 0.0;
-    while (t < seconds) {
+    if (!SceneFile::parse(QByteArray(text), QStringLiteral("scene.json"), preset, error)) {
+        ADD_FAILURE() << error.toStdString();
+        return nullptr;
+    }
+    return preset.createSimulation();
+}
+
+// `seconds` of liquid, each step the liquid's own (CFL) step.
+void runFor(SPH& fluid, double seconds)
+{
+    for (double t = 0.0; t < seconds;) {
         const float dt = fluid.nextStepLength();
         fluid.step(dt);
         t += double(dt);
     }
+}
+
+double fastestOf(const SPH& fluid)
+{
+    double v = 0.0;
+    for (int i = 0; i < fluid.particleStore().count(); ++i)
+        v = std::max(v, double(fluid.particleStore()[i].velocity.length()));
+    return v;
+}
+
+TankAtRest settle(double seconds)
+{
+    const std::unique_ptr<Simulation> simulation = simulationOf(tank);
+    if (!simulation)
+        return TankAtRest();
+    SPH& fluid = simulation->fluid();
+    runFor(fluid, seconds);
     const ParticleStore& store = fluid.particleStore();
     const auto& solver = dynamic_cast<const DfsphSolver&>(fluid.stepSolver());
     const float spacing = fluid.particleSpacing();
@@ -125,43 +149,19 @@ TEST(DfsphTank, DISABLED_ComesToRestWithinTwoSeconds)
 // compression of a hundredth of a spacing into metres per second.
 TEST(DfsphTank, ShortStepsKeepTheLiquidAsSlowAsItWas)
 {
-    ScenePreset preset;
-    QString error;
-    ASSERT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
-    auto simulation = preset.createSimulation();
+    const std::unique_ptr<Simulation> simulation = simulationOf(tank);
+    ASSERT_TRUE(simulation);
     SPH& fluid = simulation->fluid();
-    auto fastest = [&] {
-        double v = 0.0;
-        for (int i = 0; i < fluid.particleStore().count(); ++i)
-            v = std::max(v, double(fluid.particleStore()[i].velocity.length()));
-        return v;
-    };
-    for (double t = 0.0; t < 0.3;) {
-        const float dt = fluid.nextStepLength();
-        fluid.step(dt);
-        t += double(dt);
-    }
-    const double before = fastest();
+    runFor(fluid, 0.3);
+    const double before = fastestOf(fluid);
     for (int s = 0; s < 20; ++s) {
         fluid.step(1e-6f);
         fluid.step(fluid.nextStepLength());
     }
     // Twenty steps of the CFL length add what gravity and the settling
     // add in them; slivers between them must add nothing of their own.
-    EXPECT_LE(fastest(), 2.0 * before + 0.05) << "before: " << before;
+    EXPECT_LE(fastestOf(fluid), 2.0 * before + 0.05) << "before: " << before;
 }
-
-namespace {
-
-double fastestOf(const SPH& fluid)
-{
-    double v = 0.0;
-    for (int i = 0; i < fluid.particleStore().count(); ++i)
-        v = std::max(v, double(fluid.particleStore()[i].velocity.length()));
-    return v;
-}
-
-} // namespace
 
 // The pushing ball set down inside the liquid finds particles where its
 // own wall particles stand, three times the rest density. Undone in one
@@ -170,10 +170,8 @@ double fastestOf(const SPH& fluid)
 // ball at the speeds of a splash.
 TEST(DfsphTank, BallSetDownInTheLiquidPushesItAsideWithoutFlingingIt)
 {
-    ScenePreset preset;
-    QString error;
-    ASSERT_TRUE(SceneFile::parse(QByteArray(tank), QStringLiteral("tank.json"), preset, error)) << error.toStdString();
-    auto simulation = preset.createSimulation();
+    const std::unique_ptr<Simulation> simulation = simulationOf(tank);
+    ASSERT_TRUE(simulation);
     SPH& fluid = simulation->fluid();
     for (int s = 0; s < 10; ++s)
         fluid.step(fluid.nextStepLength());
@@ -193,13 +191,10 @@ TEST(DfsphTank, BallSetDownInTheLiquidPushesItAsideWithoutFlingingIt)
 // off the wall until the liquid blew up after 1.5 s.
 TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
 {
-    ScenePreset preset;
-    QString error;
-    ASSERT_TRUE(SceneFile::parse(QByteArray(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
-                                                 "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })"),
-                                 QStringLiteral("sphere.json"), preset, error))
-        << error.toStdString();
-    auto simulation = preset.createSimulation();
+    const std::unique_ptr<Simulation> simulation =
+        simulationOf(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
+                          "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })");
+    ASSERT_TRUE(simulation);
     SPH& fluid = simulation->fluid();
     double t = 0.0, fastest = 0.0;
     while (t < 2.5) {
