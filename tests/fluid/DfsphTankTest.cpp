@@ -208,3 +208,36 @@ TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
     // Settling into the sphere's curve, the lattice falls a few centimetres.
     EXPECT_LT(fastest, 1.5);
 }
+
+// The window divides a frame into equal steps a little under the CFL
+// step. The divergence solve's warm start, scaled down by such a step's
+// share of the CFL step, left the liquid's divergence for the density
+// solve: in a sloshing sphere steps of 0.8 of the CFL length took six
+// times the iterations of full ones (32 against 5 a step).
+TEST(DfsphTank, StepsShorterThanTheCflStepSolveInAsFewIterations)
+{
+    const char* const sphere = R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
+                                    "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })";
+    auto iterationsPerStep = [&](float share) {
+        const std::unique_ptr<Simulation> simulation = simulationOf(sphere);
+        if (!simulation)
+            return 0.0;
+        SPH& fluid = simulation->fluid();
+        double t = 0.0, iterations = 0.0;
+        int steps = 0;
+        while (t < 1.0) {
+            const float dt = share * fluid.nextStepLength();
+            fluid.step(dt);
+            t += double(dt);
+            int density = 0, divergence = 0;
+            fluid.stepSolver().lastIterations(density, divergence);
+            iterations += density;
+            ++steps;
+        }
+        return iterations / steps;
+    };
+    const double full = iterationsPerStep(1.0f);
+    const double shorter = iterationsPerStep(0.8f);
+    ASSERT_GT(full, 0.0);
+    EXPECT_LE(shorter, 1.5 * full + 1.0) << "at the CFL step: " << full;
+}
