@@ -374,15 +374,15 @@ void DfsphSolver::densitySources(int count, float dt, double& sum)
 void DfsphSolver::divergenceSolve(int count, float dt)
 {
     // Warm start: the last step's pressure where the divergence is
-    // positive. It is kept as the impulse pi dt, the velocity it made,
-    // and given back as that impulse over this step's dt: scaled down
-    // further for a step under the CFL length, it left the divergence to
-    // the density solve, which then took six times its iterations.
+    // positive. It is kept as the impulse pi dt, the velocity it made, and
+    // given back as that impulse (or a sliver's share of it) over this
+    // step's dt.
     double sum = 0.0;
     divergenceSources(count, dt, sum);
+    const float warm = divergenceWarmShare();
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
-        increment[size_t(i)] = source[size_t(i)] > 0.0f ? piDivergence[size_t(i)] / dt : 0.0f;
+        increment[size_t(i)] = source[size_t(i)] > 0.0f ? warm * piDivergence[size_t(i)] / dt : 0.0f;
         piDivergence[size_t(i)] = 0.0f;
     }
     // The average rate, over a step, against the tolerance.

@@ -14,6 +14,7 @@
 
 #include <QVector3D>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -137,17 +138,24 @@ private:
     float fullNeighbourhood = 0.0f;
     float fullNeighbourhoodSpacing = -1.0f;
     // dt over the CFL step, at most 1: the share of the standing
-    // compression this step's density solve undoes, and of the last step's
-    // divergence impulse it starts from. A frame's last sliver of a step
-    // would otherwise undo the one, and apply the other again in full, in
-    // a moment, and fling the liquid.
+    // compression this step's density solve undoes. A frame's last sliver
+    // of a step would otherwise undo it in a moment, and fling the liquid.
     float shortStepShare = 1.0f;
+    // A step under this share of the CFL step is a sliver.
+    static constexpr float sliverShare = 0.5f;
     // Whether this step's pressures start the next step's solves: not a
     // sliver's. The window divides a frame into equal steps a little
     // shorter than the CFL step, so "full" cannot mean the CFL length: a
     // tank whose warm start was never renewed took 84 iterations a step
     // instead of 10.
-    bool keepsWarmStart() const { return shortStepShare >= 0.5f; }
+    bool keepsWarmStart() const { return shortStepShare >= sliverShare; }
+    // The share of the last step's divergence impulse this step starts
+    // from: all of it but in a sliver, whose solve, held to a rate over a
+    // moment, hardly corrects what it starts from; the whole impulse again
+    // there flung a sloshing sphere. Scaled down in every step under the
+    // CFL length, it left the window's steps (a little shorter) six times
+    // the density iterations.
+    float divergenceWarmShare() const { return std::min(1.0f, shortStepShare / sliverShare); }
 
     // Per particle index, carried from step to step: both solves'
     // pressures (the divergence one times the step, since it scales as

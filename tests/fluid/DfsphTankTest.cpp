@@ -241,3 +241,34 @@ TEST(DfsphTank, StepsShorterThanTheCflStepSolveInAsFewIterations)
     ASSERT_GT(full, 0.0);
     EXPECT_LE(shorter, 1.5 * full + 1.0) << "at the CFL step: " << full;
 }
+
+// A short step (0.01 to 0.41 of the CFL step) after each full one, in a
+// sphere swung 25 degrees by its tipping frame. Fails: a few particles
+// squeezed 10 % over the rest density (the solve stops on the average
+// error) reach 6 m/s and more, the CFL step shrinks to a millisecond, and
+// the liquid blows up after 1 to 2.5 s, with or without the divergence
+// warm start's share for slivers. Full steps alone, or full ones between
+// steps of more than half the CFL step, stay finite. Kept disabled so that
+// the fault stays in view; `make soak`, whose short steps are rarer,
+// passes.
+TEST(DfsphTank, DISABLED_ShortStepsInASloshingSphereFlingNothing)
+{
+    const std::unique_ptr<Simulation> simulation =
+        simulationOf(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
+                          "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })");
+    ASSERT_TRUE(simulation);
+    SPH& fluid = simulation->fluid();
+    double t = 0.0, fastest = 0.0;
+    for (int s = 0; t < 3.0; ++s) {
+        fluid.frame().setToIdentity();
+        fluid.frame().rotate(float(25.0 * std::sin(2.0 * M_PI * 0.7 * t)), 0.0f, 0.0f, 1.0f);
+        const float full = fluid.nextStepLength();
+        const float dt = s % 2 == 0 ? full : full * (0.01f + 0.4f * float(s % 7) / 6.0f);
+        fluid.step(dt);
+        t += double(dt);
+        ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
+        fastest = std::max(fastest, fastestOf(fluid));
+    }
+    // Swinging 25 degrees, the liquid runs up the wall at a metre or two a second.
+    EXPECT_LT(fastest, 4.0);
+}
