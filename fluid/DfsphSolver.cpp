@@ -385,8 +385,10 @@ void DfsphSolver::divergenceSolve(int count, float dt)
         increment[size_t(i)] = source[size_t(i)] > 0.0f ? warm * piDivergence[size_t(i)] / dt : 0.0f;
         piDivergence[size_t(i)] = 0.0f;
     }
-    // The average rate, over a step, against the tolerance.
-    const double tolerance = double(params.divergenceTolerance) * double(count) / double(dt);
+    // The average rate, over a CFL step, against the tolerance: the
+    // velocities this solve leaves are the next step's, which is most
+    // likely a full one, so a short step's rate is held as tightly.
+    const double tolerance = double(params.divergenceTolerance) * double(count) * double(shortStepShare) / double(dt);
     const int iterations = iterate(count, dt, piDivergence.data(), &DfsphSolver::divergenceSources, tolerance,
                                    leastDivergenceIterations, params.maxDivergenceIterations);
 #pragma omp single

@@ -141,8 +141,10 @@ private:
     // compression this step's density solve undoes. A frame's last sliver
     // of a step would otherwise undo it in a moment, and fling the liquid.
     float shortStepShare = 1.0f;
-    // A step under this share of the CFL step is a sliver.
-    static constexpr float sliverShare = 0.5f;
+    // A step under this share of the CFL step is a sliver. At a half,
+    // a sliver after each full step in a swinging sphere left the full
+    // steps to start from pressures two steps old, and the liquid blew up.
+    static constexpr float sliverShare = 0.25f;
     // Whether this step's pressures start the next step's solves: not a
     // sliver's. The window divides a frame into equal steps a little
     // shorter than the CFL step, so "full" cannot mean the CFL length: a

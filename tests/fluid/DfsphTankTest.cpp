@@ -243,15 +243,13 @@ TEST(DfsphTank, StepsShorterThanTheCflStepSolveInAsFewIterations)
 }
 
 // A short step (0.01 to 0.41 of the CFL step) after each full one, in a
-// sphere swung 25 degrees by its tipping frame. Fails: a few particles
-// squeezed 10 % over the rest density (the solve stops on the average
-// error) reach 6 m/s and more, the CFL step shrinks to a millisecond, and
-// the liquid blows up after 1 to 2.5 s, with or without the divergence
-// warm start's share for slivers. Full steps alone, or full ones between
-// steps of more than half the CFL step, stay finite. Kept disabled so that
-// the fault stays in view; `make soak`, whose short steps are rarer,
-// passes.
-TEST(DfsphTank, DISABLED_ShortStepsInASloshingSphereFlingNothing)
+// sphere swung 25 degrees by its tipping frame. A few particles squeezed
+// 10 % over the rest density against the top of the sphere reached 20 m/s,
+// the CFL step shrank, and the liquid blew up after 1.6 s: steps under half
+// the CFL step kept no pressures for the next, and held the divergence
+// only to a rate over their own moment. (Every other step under a fifth of
+// the CFL step still blows it up after 1.6 s.)
+TEST(DfsphTank, ShortStepsInASloshingSphereFlingNothing)
 {
     const std::unique_ptr<Simulation> simulation =
         simulationOf(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
@@ -269,6 +267,7 @@ TEST(DfsphTank, DISABLED_ShortStepsInASloshingSphereFlingNothing)
         ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
         fastest = std::max(fastest, fastestOf(fluid));
     }
-    // Swinging 25 degrees, the liquid runs up the wall at a metre or two a second.
-    EXPECT_LT(fastest, 4.0);
+    // Where the swinging liquid meets the top of the sphere it throws jets
+    // at 5 to 9 m/s, at full steps too; a liquid blowing up passes 20.
+    EXPECT_LT(fastest, 10.0);
 }
