@@ -40,6 +40,20 @@ void BoundaryGrid::assign(const std::vector<QVector3D>& points, const std::vecto
         pz[at] = points[k].z();
         weights[at] = volumes[k];
     }
+    // The cells whose walks meet a point: those around each cell that
+    // holds one (a cell is on another's neighbour list both ways).
+    reached.assign(size_t(cellsX) * cellsY * cellsZ, 0);
+    for (unsigned x = 0; x < cellsX; ++x)
+        for (unsigned y = 0; y < cellsY; ++y)
+            for (unsigned z = 0; z < cellsZ; ++z) {
+                const int slot = slotOfCell(x, y, z);
+                if (cellStart[size_t(slot)] == cellStart[size_t(slot) + 1])
+                    continue;
+                grid.forEachNeighbourRun(grid.cellIndex(x, y, z), [&](int firstCell, int lastCell) {
+                    for (int c = firstCell; c <= lastCell; c += int(perColumn))
+                        reached[size_t(c)] = 1;
+                });
+            }
 }
 
 std::vector<float> BoundaryGrid::volumesOf(const std::vector<QVector3D>& points, const NeighbourGrid& grid,

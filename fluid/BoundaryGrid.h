@@ -42,7 +42,8 @@ public:
     template <typename Visit>
     void forEachRange(int cell, Visit visit) const
     {
-        if (px.empty())
+        // Most of a liquid is out of its walls' reach.
+        if (reached.empty() || !reached[size_t(cell)])
             return;
         const int* start = cellStart.data();
         const unsigned perColumn = cellsX * cellsY;
@@ -70,6 +71,8 @@ private:
     std::vector<int> cellStart;
     // Scratch of assign(): each point's slot.
     std::vector<int> pointSlots;
+    // Per cell of the fluid grid: whether its neighbour cells hold a point.
+    std::vector<unsigned char> reached;
 };
 
 #endif
