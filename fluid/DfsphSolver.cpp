@@ -498,8 +498,15 @@ void DfsphSolver::finishParticles(SPH& fluid, int count, float dt)
         p.volume = p.mass / p.density;
         // The raw density over the rest density, less 1, as the files read it.
         p.pressure = d - 1.0f;
+        // A sliver's impulse joins the kept one by its share: kept as it
+        // was, the last full step's impulse came back stale after a step
+        // of nearly a quarter of the CFL length, and a swinging sphere
+        // stepped so blew up.
+        const float impulse = piDivergence[size_t(slot)] * dt;
         if (keepsWarmStart())
-            warmDivergence[size_t(i)] = piDivergence[size_t(slot)] * dt;
+            warmDivergence[size_t(i)] = impulse;
+        else
+            warmDivergence[size_t(i)] += divergenceWarmShare() * (impulse - warmDivergence[size_t(i)]);
         // p = pi rho^2 / rho0, of both solves.
         pressures[size_t(i)] = (warmDensity[size_t(i)] + piDivergence[size_t(slot)]) * rho0 * d * d;
         if (!(std::isfinite(p.position.x()) && std::isfinite(p.position.y()) && std::isfinite(p.position.z())

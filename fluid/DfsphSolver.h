@@ -152,11 +152,11 @@ private:
     // instead of 10.
     bool keepsWarmStart() const { return shortStepShare >= sliverShare; }
     // The share of the last step's divergence impulse this step starts
-    // from: all of it but in a sliver, whose solve, held to a rate over a
-    // moment, hardly corrects what it starts from; the whole impulse again
-    // there flung a sloshing sphere. Scaled down in every step under the
-    // CFL length, it left the window's steps (a little shorter) six times
-    // the density iterations.
+    // from, and of its own that it keeps for the next: all but in a
+    // sliver. A sliver's solve hardly corrects what it starts from, and
+    // the whole impulse again there flung a sloshing sphere. Scaled down in
+    // every step under the CFL length, it left the window's steps (a
+    // little shorter) six times the density iterations.
     float divergenceWarmShare() const { return std::min(1.0f, shortStepShare / sliverShare); }
 
     // Per particle index, carried from step to step: both solves'

@@ -243,32 +243,40 @@ TEST(DfsphTank, StepsShorterThanTheCflStepSolveInAsFewIterations)
     EXPECT_LE(shorter, 1.5 * full + 1.0) << "at the CFL step: " << full;
 }
 
-// A short step (0.01 to 0.41 of the CFL step) after each full one, in a
-// sphere swung 25 degrees by its tipping frame. A few particles squeezed
-// 10 % over the rest density against the top of the sphere reached 20 m/s,
-// the CFL step shrank, and the liquid blew up after 1.6 s: steps under half
-// the CFL step kept no pressures for the next, and held the divergence
-// only to a rate over their own moment. (Every other step under a fifth of
-// the CFL step still blows it up after 1.6 s.)
+// A short step after each full one, in a sphere swung 25 degrees by its
+// tipping frame. A few particles squeezed 10 % over the rest density
+// against the top of the sphere reached 20 m/s, the CFL step shrank, and
+// the liquid blew up within 0.7 to 2.5 s: while steps under half the CFL
+// step kept no pressures for the next, and held the divergence only to a
+// rate over their own moment (0.01 to 0.41); and while a sliver's
+// divergence impulse was dropped rather than joined to the kept one by its
+// share (0.2 to 0.24, 0.01 to 0.2).
 TEST(DfsphTank, ShortStepsInASloshingSphereFlingNothing)
 {
-    const std::unique_ptr<Simulation> simulation =
-        simulationOf(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
-                          "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })");
-    ASSERT_TRUE(simulation);
-    SPH& fluid = simulation->fluid();
-    double t = 0.0, fastest = 0.0;
-    for (int s = 0; t < 3.0; ++s) {
-        fluid.frame().setToIdentity();
-        fluid.frame().rotate(float(25.0 * std::sin(2.0 * M_PI * 0.7 * t)), 0.0f, 0.0f, 1.0f);
-        const float full = fluid.nextStepLength();
-        const float dt = s % 2 == 0 ? full : full * (0.01f + 0.4f * float(s % 7) / 6.0f);
-        fluid.step(dt);
-        t += double(dt);
-        ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
-        fastest = std::max(fastest, fastestOf(fluid));
+    const struct
+    {
+        float least, most; // the short steps, as shares of the CFL step
+    } cases[] = { { 0.01f, 0.41f }, { 0.2f, 0.24f }, { 0.01f, 0.2f } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "short steps " << c.least << " to " << c.most);
+        const std::unique_ptr<Simulation> simulation =
+            simulationOf(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
+                              "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })");
+        ASSERT_TRUE(simulation);
+        SPH& fluid = simulation->fluid();
+        double t = 0.0, fastest = 0.0;
+        for (int s = 0; t < 3.0; ++s) {
+            fluid.frame().setToIdentity();
+            fluid.frame().rotate(float(25.0 * std::sin(2.0 * M_PI * 0.7 * t)), 0.0f, 0.0f, 1.0f);
+            const float full = fluid.nextStepLength();
+            const float dt = s % 2 == 0 ? full : full * (c.least + (c.most - c.least) * float(s % 7) / 6.0f);
+            fluid.step(dt);
+            t += double(dt);
+            ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
+            fastest = std::max(fastest, fastestOf(fluid));
+        }
+        // Where the swinging liquid meets the top of the sphere it throws
+        // jets at 4 to 9 m/s, at full steps too; a liquid blowing up passes 20.
+        EXPECT_LT(fastest, 10.0);
     }
-    // Where the swinging liquid meets the top of the sphere it throws jets
-    // at 5 to 9 m/s, at full steps too; a liquid blowing up passes 20.
-    EXPECT_LT(fastest, 10.0);
 }
