@@ -145,7 +145,8 @@ private:
     // a sliver after each full step in a swinging sphere left the full
     // steps to start from pressures two steps old, and the liquid blew up.
     static constexpr float sliverShare = 0.25f;
-    // Whether this step's pressures start the next step's solves: not a
+    // Whether this step's density pressures start the next step's solve,
+    // and its divergence impulse wholly replaces the kept one: not a
     // sliver's. The window divides a frame into equal steps a little
     // shorter than the CFL step, so "full" cannot mean the CFL length: a
     // tank whose warm start was never renewed took 84 iterations a step
