@@ -3,8 +3,8 @@
 #include "fluid/SPH.h"
 
 #include <algorithm>
-#include <omp.h>
 #include <cmath>
+#include <omp.h>
 
 namespace {
 

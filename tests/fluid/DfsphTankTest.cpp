@@ -23,6 +23,13 @@ const float floorY = -0.4f;
 // The rest volume over the floor's area: 0.2 m^3 / (1 m x 0.5 m).
 const double restHeight = 0.4;
 
+// The sphere example: 3000 particles filling 86 % of the built-in sphere.
+const char* const sphere = R"({
+    "container": { "shape": "sphere" },
+    "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 },
+    "physics": { "solver": "dfsph" }
+})";
+
 // What a tank shows after `seconds` of liquid at its own (CFL) step.
 struct TankAtRest
 {
@@ -192,9 +199,7 @@ TEST(DfsphTank, BallSetDownInTheLiquidPushesItAsideWithoutFlingingIt)
 // off the wall until the liquid blew up after 1.5 s.
 TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
 {
-    const std::unique_ptr<Simulation> simulation =
-        simulationOf(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
-                          "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })");
+    const std::unique_ptr<Simulation> simulation = simulationOf(sphere);
     ASSERT_TRUE(simulation);
     SPH& fluid = simulation->fluid();
     double t = 0.0, fastest = 0.0;
@@ -217,8 +222,6 @@ TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
 // times the iterations of full ones (32 against 5 a step).
 TEST(DfsphTank, StepsShorterThanTheCflStepSolveInAsFewIterations)
 {
-    const char* const sphere = R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
-                                    "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })";
     auto iterationsPerStep = [&](float share) {
         const std::unique_ptr<Simulation> simulation = simulationOf(sphere);
         if (!simulation)
@@ -259,9 +262,7 @@ TEST(DfsphTank, ShortStepsInASloshingSphereFlingNothing)
     } cases[] = { { 0.01f, 0.41f }, { 0.2f, 0.24f }, { 0.01f, 0.2f } };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "short steps " << c.least << " to " << c.most);
-        const std::unique_ptr<Simulation> simulation =
-            simulationOf(R"({ "container": { "shape": "sphere" }, "physics": { "solver": "dfsph" },
-                              "fluid": { "particles": 3000, "fill": 1, "volume": 0.45 } })");
+        const std::unique_ptr<Simulation> simulation = simulationOf(sphere);
         ASSERT_TRUE(simulation);
         SPH& fluid = simulation->fluid();
         double t = 0.0, fastest = 0.0;
