@@ -82,15 +82,19 @@ TEST_F(TouchInputTest, ShiftDragPushesTheLiquidAwayAndLeavesNoParticleInsideTheB
     EXPECT_LT(nearest, 0.05f);
 
     // Drag it across, a few frames at each stop, counting the stops at
-    // which liquid lay around the ball.
+    // which liquid lay around the ball one frame after it arrived. Counted
+    // after the stop's last frame, the ball had pushed its clearance past
+    // half its radius in some runs and in none in others, with the wall
+    // clock's frames.
     int stopsInTheLiquid = 0;
     float nearestAtAnyStop = INFINITY;
     for (int step = 1; step <= 6; ++step) {
         ASSERT_TRUE(xdotool(to(start + QPoint(step * view->width() / 40, 0))));
-        settle(6);
+        settle(1);
         float nearestNow = INFINITY;
         for (const QVector3D& p : positions(fluid))
             nearestNow = std::min(nearestNow, (p - fluid->pusher().centre()).length());
+        frames(5);
         nearestAtAnyStop = std::min(nearestAtAnyStop, nearestNow);
         stopsInTheLiquid += nearestNow < 1.5f * radius;
     }
