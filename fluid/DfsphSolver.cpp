@@ -15,12 +15,14 @@ const int blockSize = 256;
 const int fewestNeighboursForDivergence = 20;
 const int leastDensityIterations = 2;
 const int leastDivergenceIterations = 1;
-// The constant-density solve starts from this share of the last step's
-// pressures. It can only add pressure, never take it away, so a start at
-// the whole of them would keep any excess and push the liquid up: half
-// starts it below the answer from everywhere, and a liquid at rest then
-// settles several times faster than from all of it or from none.
-const float warmShare = 0.5f;
+// The share of the pressure that would undo a particle's source alone that
+// one Jacobi round gives it. The pressure it finds is added to the
+// particle's or, where the source is negative, taken from it (down to
+// none): a solve that could only add kept any excess of its warm start,
+// and that excess held a sloshing sphere's liquid up to 22 % under the rest
+// density and blew up a box filled to its lid. At 0.7 and more of it, the
+// rounds overshoot on every side and the liquid blows up.
+const float relaxation = 0.5f;
 // The most compression one step of the CFL length undoes, as a share of
 // the rest density. A liquid is never that compressed but where something
 // has just been put into it: the ball, set down inside the liquid, left
@@ -341,32 +343,33 @@ double DfsphSolver::blockSum(int count, const float* values)
 
 void DfsphSolver::divergenceSources(int count, float dt, double& sum)
 {
-    // s_i = max(D rho_i/Dt, 0) / rho0 where the particle has neighbours
-    // enough; the increment that would undo it alone, s_i alpha_i / dt.
+    // s_i = D(rho_i/rho0)/Dt where the particle has neighbours enough; the
+    // increment relaxation s_i alpha_i / dt, at least what takes the
+    // particle's pressure to none. Only compression counts towards `sum`.
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
-        const float s =
-            reachCount[size_t(i)] < fewestNeighboursForDivergence ? 0.0f : std::max(densityChange(i), 0.0f);
-        source[size_t(i)] = s;
-        increment[size_t(i)] = s * alpha[size_t(i)] / dt;
+        const float s = reachCount[size_t(i)] < fewestNeighboursForDivergence ? 0.0f : densityChange(i);
+        source[size_t(i)] = std::max(s, 0.0f);
+        increment[size_t(i)] = std::max(relaxation * s * alpha[size_t(i)] / dt, -piDivergence[size_t(i)]);
     }
     sum = blockSum(count, source.data());
 }
 
 void DfsphSolver::densitySources(int count, float dt, double& sum)
 {
-    // s_i = max(c min(rho_i / rho0 - 1, most) + dt D(rho_i/rho0)/Dt, 0),
-    // the compression the velocities lead to; the increment
-    // s_i alpha_i / dt^2. c is the share of the compression already there
-    // that this step undoes (shortStepShare): all of it (up to the most
-    // one step undoes) in a step of the CFL length, less in a shorter one.
+    // s_i = c min(rho_i / rho0 - 1, most) + dt D(rho_i/rho0)/Dt, the
+    // compression the velocities lead to (negative where they thin the
+    // liquid); the increment relaxation s_i alpha_i / dt^2, at least what
+    // takes the particle's pressure to none. c is the share of the
+    // compression already there that this step undoes (shortStepShare): all
+    // of it (up to the most one step undoes) in a step of the CFL length,
+    // less in a shorter one. Only compression counts towards `sum`.
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
         const float s =
-            std::max(std::min(density[size_t(i)] - 1.0f, mostCompressionUndone) * shortStepShare + dt * densityChange(i),
-                     0.0f);
-        source[size_t(i)] = s;
-        increment[size_t(i)] = s * alpha[size_t(i)] / (dt * dt);
+            std::min(density[size_t(i)] - 1.0f, mostCompressionUndone) * shortStepShare + dt * densityChange(i);
+        source[size_t(i)] = std::max(s, 0.0f);
+        increment[size_t(i)] = std::max(relaxation * s * alpha[size_t(i)] / (dt * dt), -piDensity[size_t(i)]);
     }
     sum = blockSum(count, source.data());
 }
@@ -430,7 +433,7 @@ void DfsphSolver::densitySolve(int count, float dt)
     densitySources(count, dt, sum);
 #pragma omp for schedule(static)
     for (int i = 0; i < count; ++i) {
-        increment[size_t(i)] = warmShare * piDensity[size_t(i)];
+        increment[size_t(i)] = piDensity[size_t(i)];
         piDensity[size_t(i)] = 0.0f;
     }
     const double tolerance = double(params.densityTolerance) * double(count);

@@ -43,11 +43,13 @@ class NeighbourGrid;
 //   dv_i = -dt (sum_j (pi_i + pi_j) V_j grad W_ij + pi_i sum_b V_b grad W_ib),
 // with V_j = m_j / rho0; a source s_i (the predicted compression, or the
 // rate of density change) gives the pressure that would undo it alone,
-// s_i alpha_i / dt^2 (or / dt). They run until the average source is under
-// the tolerance (at least two iterations for the density, one for the
-// divergence) or the cap, each starting from the pressures of the last
-// step (the density solve from half of them). Only compression counts: a
-// liquid thinner than its rest density (at the surface) pulls nothing in.
+// s_i alpha_i / dt^2 (or / dt), of which each round adds half, or takes it
+// away where the source is negative (a projected, damped Jacobi, as in
+// implicit incompressible SPH). They run until the average compression is
+// under the tolerance (at least two iterations for the density, one for
+// the divergence) or the cap, each starting from the pressures of the last
+// step. No pressure is below zero: a liquid thinner than its rest density
+// (at the surface) pulls nothing in.
 // The walls' particles take part as Akinci et al. (2012) have them: in the
 // density and its rate with their volumes, and pushing back with the
 // particle's own pressure, so that the pressure force is the exact adjoint

@@ -215,6 +215,63 @@ TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
     EXPECT_LT(fastest, 1.5);
 }
 
+// The sphere's liquid settled and sloshing gently fills the volume it was
+// given: the mean height of its particles over the bottom is that of
+// 0.45 m^3 at rest in a sphere of radius 0.5 m, within 1 %. While the
+// solves could only add pressure, what the warm start gave back beyond the
+// need stayed and held the liquid 3 % higher, its top layers 5 to 22 %
+// under the rest density.
+TEST(DfsphTank, SphereHoldsItsLiquidAtItsRestVolume)
+{
+    const std::unique_ptr<Simulation> simulation = simulationOf(sphere);
+    ASSERT_TRUE(simulation);
+    SPH& fluid = simulation->fluid();
+    runFor(fluid, 2.0);
+    const double radius = 0.5, volume = 0.45;
+    // A cap of height H holds pi H^2 (3R - H) / 3; its mean height is
+    // (2R H^3 / 3 - H^4 / 4) / (R H^2 - H^3 / 3).
+    double low = 0.0, high = 2.0 * radius;
+    for (int round = 0; round < 60; ++round) {
+        const double middle = 0.5 * (low + high);
+        (M_PI * middle * middle * (3.0 * radius - middle) / 3.0 < volume ? low : high) = middle;
+    }
+    const double cap = low;
+    const double restMean = (2.0 * radius * cap * cap * cap / 3.0 - cap * cap * cap * cap / 4.0)
+        / (radius * cap * cap - cap * cap * cap / 3.0);
+    const ParticleStore& store = fluid.particleStore();
+    double sum = 0.0;
+    for (int i = 0; i < store.count(); ++i)
+        sum += double(store[i].position.y()) + radius;
+    const double mean = sum / store.count();
+    EXPECT_NEAR(mean / restMean, 1.0, 0.01) << "mean height " << mean << " m, at rest " << restMean << " m";
+}
+
+// A box filled to its lid has no surface to take up what the walls'
+// particles squeeze: while the solves could only add pressure, pushes
+// that the liquid could not give way to grew from step to step, and the
+// liquid blew up within half a second.
+TEST(DfsphTank, BoxFilledToItsLidStaysFiniteAndCalm)
+{
+    const std::unique_ptr<Simulation> simulation = simulationOf(R"({
+        "container": { "shape": "cube", "scale": [1.0, 0.4, 0.5] },
+        "fluid": { "particles": 1600, "boxes": [ { "min": [-0.5, -0.2, -0.25], "max": [0.5, 0.2, 0.25] } ] },
+        "physics": { "solver": "dfsph" }
+    })");
+    ASSERT_TRUE(simulation);
+    SPH& fluid = simulation->fluid();
+    double t = 0.0, fastest = 0.0;
+    while (t < 1.5) {
+        const float dt = fluid.nextStepLength();
+        fluid.step(dt);
+        t += double(dt);
+        ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
+        fastest = std::max(fastest, fastestOf(fluid));
+    }
+    // It churns as the tank does (0.3 m/s at most); blowing up, it passed
+    // 2 m/s a few steps before it was lost.
+    EXPECT_LT(fastest, 1.0);
+}
+
 // The window divides a frame into equal steps a little under the CFL
 // step. The divergence solve's warm start, scaled down by such a step's
 // share of the CFL step, left the liquid's divergence for the density
