@@ -141,7 +141,7 @@ TEST(DfsphTank, KeepsItsParticlesHeightDensityAndPressureAfterTwoSeconds)
 }
 
 // No particle faster than 1 cm/s after 2 s. Fails: the liquid churns at
-// about 0.1 m/s (0.25 m/s at most) from particle to particle. The pressure
+// about 0.1 m/s (0.3 m/s at most) from particle to particle. The pressure
 // force leaves even and odd layers uncoupled, so layers moving against
 // their neighbours are a motion neither solve sees, and the floor starts
 // it (docs/validation.md); kept disabled so that the figure stays in view.
