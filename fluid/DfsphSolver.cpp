@@ -377,9 +377,10 @@ void DfsphSolver::densitySources(int count, float dt, double& sum)
 void DfsphSolver::divergenceSolve(int count, float dt)
 {
     // Warm start: the last step's pressure where the divergence is
-    // positive. It is kept as the impulse pi dt, the velocity it made, and
-    // given back as that impulse (or a sliver's share of it) over this
-    // step's dt.
+    // positive (given where the liquid thins too, it pushed more of a dam
+    // break's splash under the rest density before a round took it back).
+    // It is kept as the impulse pi dt, the velocity it made, and given back
+    // as that impulse (or a sliver's share of it) over this step's dt.
     double sum = 0.0;
     divergenceSources(count, dt, sum);
     const float warm = divergenceWarmShare();
