@@ -72,6 +72,25 @@ double fastestOf(const SPH& fluid)
     return v;
 }
 
+// `seconds` of liquid at its CFL step: its fastest particle after `from`
+// seconds, or infinity (and a failure) once it is no longer finite.
+double fastestWhileRunning(SPH& fluid, double seconds, double from = 0.0)
+{
+    double fastest = 0.0;
+    for (double t = 0.0; t < seconds;) {
+        const float dt = fluid.nextStepLength();
+        fluid.step(dt);
+        t += double(dt);
+        if (!fluid.isFinite()) {
+            ADD_FAILURE() << "not finite at " << t << " s";
+            return INFINITY;
+        }
+        if (t > from)
+            fastest = std::max(fastest, fastestOf(fluid));
+    }
+    return fastest;
+}
+
 TankAtRest settle(double seconds)
 {
     const std::unique_ptr<Simulation> simulation = simulationOf(tank);
@@ -141,10 +160,10 @@ TEST(DfsphTank, KeepsItsParticlesHeightDensityAndPressureAfterTwoSeconds)
 }
 
 // No particle faster than 1 cm/s after 2 s. Fails: the liquid churns at
-// about 0.1 m/s (0.3 m/s at most) from particle to particle. The pressure
-// force leaves even and odd layers uncoupled, so layers moving against
-// their neighbours are a motion neither solve sees, and the floor starts
-// it (docs/validation.md); kept disabled so that the figure stays in view.
+// about 0.1 m/s (0.3 m/s at most) from particle to particle, a motion
+// neither solve sees: the floor sets even and odd layers against each other
+// at first, and gravity's pull on the disordered particles feeds it after
+// (docs/validation.md); kept disabled so that the figure stays in view.
 TEST(DfsphTank, DISABLED_ComesToRestWithinTwoSeconds)
 {
     const TankAtRest r = settle(2.0);
@@ -201,18 +220,8 @@ TEST(DfsphTank, SphereNearlyFullStaysFiniteAndCalm)
 {
     const std::unique_ptr<Simulation> simulation = simulationOf(sphere);
     ASSERT_TRUE(simulation);
-    SPH& fluid = simulation->fluid();
-    double t = 0.0, fastest = 0.0;
-    while (t < 2.5) {
-        const float dt = fluid.nextStepLength();
-        fluid.step(dt);
-        t += double(dt);
-        ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
-        if (t > 1.0)
-            fastest = std::max(fastest, fastestOf(fluid));
-    }
     // Settling into the sphere's curve, the lattice falls a few centimetres.
-    EXPECT_LT(fastest, 1.5);
+    EXPECT_LT(fastestWhileRunning(simulation->fluid(), 2.5, 1.0), 1.5);
 }
 
 // The sphere's liquid settled and sloshing gently fills the volume it was
@@ -258,18 +267,9 @@ TEST(DfsphTank, BoxFilledToItsLidStaysFiniteAndCalm)
         "physics": { "solver": "dfsph" }
     })");
     ASSERT_TRUE(simulation);
-    SPH& fluid = simulation->fluid();
-    double t = 0.0, fastest = 0.0;
-    while (t < 1.5) {
-        const float dt = fluid.nextStepLength();
-        fluid.step(dt);
-        t += double(dt);
-        ASSERT_TRUE(fluid.isFinite()) << "at " << t << " s";
-        fastest = std::max(fastest, fastestOf(fluid));
-    }
     // It churns as the tank does (0.3 m/s at most); blowing up, it passed
     // 2 m/s a few steps before it was lost.
-    EXPECT_LT(fastest, 1.0);
+    EXPECT_LT(fastestWhileRunning(simulation->fluid(), 1.5), 1.0);
 }
 
 // The window divides a frame into equal steps a little under the CFL
